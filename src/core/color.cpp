@@ -1,0 +1,178 @@
+#include "core/color.h"
+
+#include "core/surface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace tc {
+namespace {
+
+std::string lowerTrimmed(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        out.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    const auto b = out.find_first_not_of(" \t\n\r\f");
+    if (b == std::string::npos)
+        return {};
+    const auto e = out.find_last_not_of(" \t\n\r\f");
+    return out.substr(b, e - b + 1);
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<Rgba> parseHex(std::string_view h)
+{
+    for (char c : h)
+        if (hexDigit(c) < 0)
+            return std::nullopt;
+    auto two = [&](size_t i) { return uint8_t(hexDigit(h[i]) * 16 + hexDigit(h[i + 1])); };
+    auto one = [&](size_t i) { return uint8_t(hexDigit(h[i]) * 17); };
+    switch (h.size()) {
+    case 3: return Rgba{one(0), one(1), one(2), 1.0};
+    case 4: return Rgba{one(0), one(1), one(2), one(3) / 255.0};
+    case 6: return Rgba{two(0), two(2), two(4), 1.0};
+    case 8: return Rgba{two(0), two(2), two(4), two(6) / 255.0};
+    default: return std::nullopt;
+    }
+}
+
+struct Arg {
+    double value;
+    bool percent;
+};
+
+// Splits "a, b, c / d" or "a b c / d" into numeric arguments; "/" is treated as a separator.
+std::optional<std::vector<Arg>> parseArgs(std::string_view body)
+{
+    std::vector<Arg> args;
+    size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i];
+        if (c == ' ' || c == ',' || c == '/' || c == '\t') {
+            ++i;
+            continue;
+        }
+        double v = 0;
+        const char* begin = body.data() + i;
+        const char* end = body.data() + body.size();
+        if (*begin == '+')
+            ++begin;
+        auto [ptr, ec] = std::from_chars(begin, end, v);
+        if (ec != std::errc())
+            return std::nullopt;
+        i = size_t(ptr - body.data());
+        bool percent = false;
+        if (i < body.size() && body[i] == '%') {
+            percent = true;
+            ++i;
+        } else if (body.substr(i, 3) == "deg") {
+            i += 3;
+        }
+        args.push_back({v, percent});
+    }
+    return args;
+}
+
+uint8_t channel(const Arg& a)
+{
+    const double v = a.percent ? a.value / 100.0 * 255.0 : a.value;
+    return uint8_t(std::lround(std::clamp(v, 0.0, 255.0)));
+}
+
+double alphaArg(const Arg& a)
+{
+    return std::clamp(a.percent ? a.value / 100.0 : a.value, 0.0, 1.0);
+}
+
+double hueToRgb(double p, double q, double t)
+{
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+std::optional<Rgba> parseFunction(const std::string& s)
+{
+    const auto open = s.find('(');
+    if (open == std::string::npos || s.back() != ')')
+        return std::nullopt;
+    const std::string name = s.substr(0, open);
+    auto args = parseArgs(std::string_view(s).substr(open + 1, s.size() - open - 2));
+    if (!args || args->size() < 3 || args->size() > 4)
+        return std::nullopt;
+    const auto& v = *args;
+    const double alpha = v.size() == 4 ? alphaArg(v[3]) : 1.0;
+    if (name == "rgb" || name == "rgba")
+        return Rgba{channel(v[0]), channel(v[1]), channel(v[2]), alpha};
+    if (name == "hsl" || name == "hsla") {
+        const double h = std::fmod(std::fmod(v[0].value, 360.0) + 360.0, 360.0) / 360.0;
+        const double sat = std::clamp(v[1].value / 100.0, 0.0, 1.0);
+        const double l = std::clamp(v[2].value / 100.0, 0.0, 1.0);
+        const double q = l < 0.5 ? l * (1 + sat) : l + sat - l * sat;
+        const double p = 2 * l - q;
+        auto to8 = [](double x) { return uint8_t(std::lround(std::clamp(x, 0.0, 1.0) * 255)); };
+        return Rgba{to8(hueToRgb(p, q, h + 1.0 / 3)), to8(hueToRgb(p, q, h)), to8(hueToRgb(p, q, h - 1.0 / 3)), alpha};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+uint32_t Rgba::premultiplied() const
+{
+    const auto a8 = uint8_t(std::lround(std::clamp(a, 0.0, 1.0) * 255));
+    return premultiply(r, g, b, a8);
+}
+
+std::string Rgba::hex() const
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "#";
+    for (uint8_t c : {r, g, b}) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::optional<Rgba> parseColor(std::string_view text)
+{
+    const std::string s = lowerTrimmed(text);
+    if (s.empty())
+        return std::nullopt;
+    if (s[0] == '#')
+        return parseHex(std::string_view(s).substr(1));
+    if (s.find('(') != std::string::npos)
+        return parseFunction(s);
+    if (s == "transparent")
+        return Rgba{0, 0, 0, 0.0};
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return std::nullopt;
+    const QColor named = QColor::fromString(QString::fromStdString(s));
+    if (!named.isValid())
+        return std::nullopt;
+    return Rgba{uint8_t(named.red()), uint8_t(named.green()), uint8_t(named.blue()), 1.0};
+}
+
+} // namespace tc

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tc {
+
+// An sRGB colour with 8-bit channels and an alpha from 0 to 1, not premultiplied.
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0;
+    double a = 1.0;
+
+    bool operator==(const Rgba&) const = default;
+    bool isTransparent() const { return a <= 0.0; }
+    QColor toQColor() const { return QColor::fromRgbF(r / 255.f, g / 255.f, b / 255.f, float(a)); }
+    // Premultiplied ARGB32 word, as the canvas stores the colour.
+    uint32_t premultiplied() const;
+    // "#rrggbb", ignoring alpha.
+    std::string hex() const;
+};
+
+// CSS colour strings in the forms the editor writes and accepts: "#rgb", "#rgba", "#rrggbb",
+// "#rrggbbaa", rgb()/rgba() and hsl()/hsla() with commas or blanks, numbers or percentages,
+// the CSS named colours and "transparent". Case and surrounding blanks are ignored.
+std::optional<Rgba> parseColor(std::string_view text);
+
+} // namespace tc

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+namespace tc {
+
+// Runs body(begin, end) over [first, last) split into contiguous parts on the shared worker
+// pool, and returns when every part is done. Parts are at least `grain` long. Calls made from
+// inside a worker run serially, so kernels may nest without deadlock.
+void parallelFor(int first, int last, const std::function<void(int, int)>& body, int grain = 16);
+
+// Number of threads parallelFor spreads work over (workers plus the caller).
+int parallelism();
+
+} // namespace tc

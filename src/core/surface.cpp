@@ -1,0 +1,164 @@
+#include "core/surface.h"
+
+#include "core/parallel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tc {
+namespace {
+
+// unpremultiplied = round-half-even(c * 255 / a), for every stored c <= a.
+struct UnpremultiplyTable {
+    std::array<uint8_t, 256 * 256> v{};
+    UnpremultiplyTable()
+    {
+        for (int a = 1; a < 256; ++a) {
+            for (int c = 0; c <= 255; ++c) {
+                const int n = c * 255;
+                int q = n / a;
+                const int r2 = 2 * (n % a);
+                if (r2 > a || (r2 == a && (q & 1)))
+                    ++q;
+                v[size_t(a) * 256 + c] = uint8_t(std::min(q, 255));
+            }
+        }
+    }
+};
+
+const UnpremultiplyTable& unpremultiplyTable()
+{
+    static const UnpremultiplyTable t;
+    return t;
+}
+
+QImage allocate(int w, int h)
+{
+    if (!isValidSurfaceSize(w, h))
+        return {};
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (!img.isNull())
+        img.fill(Qt::transparent);
+    return img;
+}
+
+} // namespace
+
+uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return packArgb(a, div255(uint32_t(r) * a), div255(uint32_t(g) * a), div255(uint32_t(b) * a));
+}
+
+void unpremultiply(uint32_t p, uint8_t out[4])
+{
+    const uint32_t a = alphaOf(p);
+    out[3] = uint8_t(a);
+    if (a == 0) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    const uint8_t* t = unpremultiplyTable().v.data() + size_t(a) * 256;
+    out[0] = t[redOf(p)];
+    out[1] = t[greenOf(p)];
+    out[2] = t[blueOf(p)];
+}
+
+Surface::Surface(int width, int height) : m_image(allocate(width, height)) {}
+
+Surface Surface::fromImage(const QImage& image)
+{
+    Surface s;
+    if (image.isNull() || !isValidSurfaceSize(image.width(), image.height()))
+        return s;
+    if (image.format() == QImage::Format_ARGB32_Premultiplied)
+        s.m_image = image;
+    else
+        s.m_image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return s;
+}
+
+void Surface::resize(int width, int height)
+{
+    if (width == this->width() && height == this->height() && !isNull()) {
+        clear();
+        return;
+    }
+    m_image = allocate(width, height);
+}
+
+void Surface::clear()
+{
+    fill(0);
+}
+
+void Surface::fill(uint32_t premultipliedArgb)
+{
+    if (isNull())
+        return;
+    if (!m_image.isDetached()) {
+        // No need to copy pixels that are about to be overwritten.
+        m_image = QImage(width(), height(), QImage::Format_ARGB32_Premultiplied);
+        if (m_image.isNull())
+            return;
+    }
+    const int w = width();
+    uint32_t* base = bits();
+    const int s = stride();
+    parallelFor(0, height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::fill_n(base + size_t(y) * s, w, premultipliedArgb);
+    }, 64);
+}
+
+uint32_t Surface::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        return 0;
+    return row(y)[x];
+}
+
+bool Surface::sharesPixelsWith(const Surface& other) const
+{
+    return !isNull() && m_image.constBits() == other.m_image.constBits();
+}
+
+PixelBlock Surface::readPixels(int x, int y, int w, int h) const
+{
+    PixelBlock block(std::max(0, w), std::max(0, h));
+    if (block.data.empty())
+        return block;
+    const QRect src = QRect(x, y, w, h).intersected(rect());
+    if (src.isEmpty())
+        return block;
+    parallelFor(src.top(), src.bottom() + 1, [&](int y0, int y1) {
+        for (int yy = y0; yy < y1; ++yy) {
+            const uint32_t* in = row(yy);
+            uint8_t* out = block.at(src.left() - x, yy - y);
+            for (int xx = src.left(); xx <= src.right(); ++xx, out += 4)
+                unpremultiply(in[xx], out);
+        }
+    }, 32);
+    return block;
+}
+
+void Surface::writePixels(const PixelBlock& block, int x, int y)
+{
+    if (isNull())
+        return;
+    const QRect dst = QRect(x, y, block.width, block.height).intersected(rect());
+    if (dst.isEmpty())
+        return;
+    uint32_t* base = bits();
+    const int s = stride();
+    parallelFor(dst.top(), dst.bottom() + 1, [&](int y0, int y1) {
+        for (int yy = y0; yy < y1; ++yy) {
+            uint32_t* out = base + size_t(yy) * s;
+            const uint8_t* in = block.at(dst.left() - x, yy - y);
+            for (int xx = dst.left(); xx <= dst.right(); ++xx, in += 4)
+                out[xx] = premultiply(in[0], in[1], in[2], in[3]);
+        }
+    }, 32);
+}
+
+} // namespace tc

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace tc {
+
+inline constexpr int kMaxSurfaceSide = 16000;
+
+inline bool isValidSurfaceSize(long long w, long long h)
+{
+    return w >= 1 && h >= 1 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide;
+}
+
+// 8-bit RGBA, not premultiplied, row-major, 4 bytes per pixel: what per-pixel code reads and
+// writes. Values stored into it are already whole bytes.
+struct PixelBlock {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> data;
+
+    PixelBlock() = default;
+    PixelBlock(int w, int h) : width(w), height(h), data(size_t(w) * size_t(h) * 4, 0) {}
+    uint8_t* at(int x, int y) { return data.data() + (size_t(y) * width + x) * 4; }
+    const uint8_t* at(int x, int y) const { return data.data() + (size_t(y) * width + x) * 4; }
+};
+
+// A raster surface: premultiplied ARGB32 pixels in an implicitly shared buffer. Copying a
+// Surface is O(1); the pixels are copied only when one of the copies is written, so history
+// snapshots and tab records cost nothing until the live layer changes.
+//
+// Sizes outside 1..kMaxSurfaceSide (or an allocation the system refuses) give a null surface,
+// which draws nothing and reads as transparent.
+class Surface {
+public:
+    Surface() = default;
+    Surface(int width, int height);
+    // Adopts an image of any format, converting to premultiplied ARGB32 when needed.
+    static Surface fromImage(const QImage& image);
+
+    bool isNull() const { return m_image.isNull(); }
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+    QSize size() const { return m_image.size(); }
+    QRect rect() const { return m_image.rect(); }
+    size_t byteCount() const { return size_t(m_image.sizeInBytes()); }
+
+    // Resizing clears, as a canvas does.
+    void resize(int width, int height);
+    void clear();
+    void fill(uint32_t premultipliedArgb);
+
+    const QImage& image() const { return m_image; }
+    // Writable access: detaches from every other copy first. Not thread safe; detach on the
+    // interface thread before handing rows to workers.
+    QImage& image() { return m_image; }
+
+    int stride() const { return int(m_image.bytesPerLine() / 4); }
+    const uint32_t* constBits() const { return reinterpret_cast<const uint32_t*>(m_image.constBits()); }
+    uint32_t* bits() { return reinterpret_cast<uint32_t*>(m_image.bits()); }
+    const uint32_t* row(int y) const { return constBits() + size_t(y) * stride(); }
+    uint32_t* row(int y) { return bits() + size_t(y) * stride(); }
+
+    // Premultiplied ARGB at (x, y); 0 outside.
+    uint32_t pixel(int x, int y) const;
+
+    bool sharesPixelsWith(const Surface& other) const;
+
+    // Canvas pixel-block rules: reading unpremultiplies with round-to-nearest-even, pixels
+    // outside the surface read as transparent black; writing premultiplies as
+    // round(c * a / 255), replaces pixels without compositing and skips what falls outside.
+    PixelBlock readPixels(int x, int y, int w, int h) const;
+    PixelBlock readPixels() const { return readPixels(0, 0, width(), height()); }
+    void writePixels(const PixelBlock& block, int x, int y);
+
+private:
+    QImage m_image;
+};
+
+// Channel access for premultiplied ARGB32 words.
+inline constexpr uint32_t alphaOf(uint32_t p) { return p >> 24; }
+inline constexpr uint32_t redOf(uint32_t p) { return (p >> 16) & 0xff; }
+inline constexpr uint32_t greenOf(uint32_t p) { return (p >> 8) & 0xff; }
+inline constexpr uint32_t blueOf(uint32_t p) { return p & 0xff; }
+inline constexpr uint32_t packArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255 + 127.
+inline constexpr uint32_t div255(uint32_t x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// round(c * a / 255) per channel, as the canvas stores a colour.
+uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// Unpremultiplies with round-to-nearest, ties to even, into r, g, b, a bytes.
+void unpremultiply(uint32_t p, uint8_t out[4]);
+
+} // namespace tc
