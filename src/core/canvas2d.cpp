@@ -773,10 +773,19 @@ void Canvas2D::drawImage(const Surface& imageIn, double sx, double sy, double sw
     const bool pureTranslate = toDevice.type() <= QTransform::TxTranslate && nearInteger(toDevice.dx()) &&
                                nearInteger(toDevice.dy()) && nearInteger(src.left()) && nearInteger(src.top()) &&
                                nearInteger(src.width()) && nearInteger(src.height());
-    if (pureTranslate && noEffects) {
+    if (pureTranslate) {
         const QRect from = src.toRect();
-        compositeSurface(image, from, QPoint(int(std::lround(toDevice.dx())) + from.left(), int(std::lround(toDevice.dy())) + from.top()),
-                         m_state.op, alpha, clearsOutsideSource(m_state.op));
+        const QPoint at(int(std::lround(toDevice.dx())) + from.left(), int(std::lround(toDevice.dy())) + from.top());
+        if (noEffects) {
+            compositeSurface(image, from, at, m_state.op, alpha, clearsOutsideSource(m_state.op));
+            return;
+        }
+        renderThroughState(QRectF(QRect(at, from.size())), [&](Surface& temp, QPoint origin) {
+            const QRect target = QRect(at, from.size()) & QRect(origin, temp.size());
+            for (int y = target.top(); y <= target.bottom(); ++y)
+                std::copy_n(image.row(y - at.y() + from.top()) + (target.left() - at.x() + from.left()), target.width(),
+                            temp.row(y - origin.y()) + (target.left() - origin.x()));
+        });
         return;
     }
 
@@ -827,26 +836,38 @@ void Canvas2D::drawThroughState(const QRectF& bounds, const Painter& paint)
     if (m_surface->isNull())
         return;
     const auto& s = m_state;
-    const uint32_t alpha = alpha8(s.globalAlpha);
-    const bool unbounded = clearsOutsideSource(s.op);
-    if (alpha == 0 && !unbounded)
-        return;
-
     if (s.op == CompositeOp::SourceOver && s.filter.isNone() && !hasShadow() && !s.clip) {
+        if (s.globalAlpha <= 0)
+            return;
         QPainter painter(&m_surface->image());
         painter.setOpacity(s.globalAlpha);
         paint(painter);
         return;
     }
+    renderThroughState(bounds, [&](Surface& temp, QPoint origin) {
+        QPainter painter(&temp.image());
+        painter.translate(-origin);
+        paint(painter);
+    });
+}
+
+void Canvas2D::renderThroughState(const QRectF& bounds, const Renderer& render)
+{
+    if (m_surface->isNull())
+        return;
+    const auto& s = m_state;
+    const uint32_t alpha = alpha8(s.globalAlpha);
+    const bool unbounded = clearsOutsideSource(s.op);
+    if (alpha == 0 && !unbounded)
+        return;
 
     const QRect area = workArea();
     const double blurScale = transformScale(s.transform);
     const int fm = s.filter.margin(blurScale);
     QRect reach = area.adjusted(-fm, -fm, fm, fm);
     const QPoint shadowOffset(int(std::lround(s.shadowOffsetX)), int(std::lround(s.shadowOffsetY)));
-    const int shadowExtent = blurExtent(s.shadowBlur / 2);
     if (hasShadow()) {
-        const int e = shadowExtent + fm;
+        const int e = blurExtent(s.shadowBlur / 2) + fm;
         reach |= area.translated(-shadowOffset).adjusted(-e, -e, e, e);
     }
     const QRect srcRect = bounds.toAlignedRect().adjusted(-fm - 1, -fm - 1, fm + 1, fm + 1) & reach;
@@ -857,11 +878,7 @@ void Canvas2D::drawThroughState(const QRectF& bounds, const Painter& paint)
     }
 
     Surface temp(srcRect.width(), srcRect.height());
-    {
-        QPainter painter(&temp.image());
-        painter.translate(-srcRect.topLeft());
-        paint(painter);
-    }
+    render(temp, srcRect.topLeft());
     if (!s.filter.isNone())
         applyFilterChain(temp, s.filter, blurScale);
     if (hasShadow())

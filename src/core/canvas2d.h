@@ -218,6 +218,8 @@ private:
     };
 
     using Painter = std::function<void(QPainter&)>;
+    // Draws the source into a cleared temporary whose top-left is device point `origin`.
+    using Renderer = std::function<void(Surface& temp, QPoint origin)>;
 
     QPointF map(double x, double y) const { return m_state.transform.map(QPointF(x, y)); }
     void ensureSubpath(double x, double y);
@@ -229,6 +231,7 @@ private:
     // Runs `paint` (which draws in device pixels) through the filter, shadow, operator, global
     // alpha and clip of the current state. `bounds` is where paint may draw.
     void drawThroughState(const QRectF& bounds, const Painter& paint);
+    void renderThroughState(const QRectF& bounds, const Renderer& render);
     // Composites `from` of source with its top-left at device point `at`.
     void compositeSurface(const Surface& source, QRect from, QPoint at, CompositeOp op, uint32_t alpha, bool wholeClip);
     void drawShadowOf(const Surface& source, QPoint at, uint32_t alpha);

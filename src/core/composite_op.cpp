@@ -1,9 +1,11 @@
 #include "core/composite_op.h"
 
+#include "core/simd.h"
 #include "core/surface.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tc {
 
@@ -43,22 +45,32 @@ inline uint32_t scaleAll(uint32_t p, uint32_t k)
     return ag | rb;
 }
 
-// ---- integer operators (exact to rounding) ----
+// ---- integer operators (exact to rounding), scalar and on two pixels in 16-bit lanes ----
+
+using simd::alphas;
+using simd::div255;
+using simd::inv;
+using simd::mul255;
 
 struct SourceOverOp {
     uint32_t operator()(uint32_t s, uint32_t d) const { return s + scaleAll(d, 255 - alphaOf(s)); }
+    __m128i vec(__m128i s, __m128i d) const { return _mm_add_epi16(s, mul255(d, inv(alphas(s)))); }
 };
 struct SourceInOp {
     uint32_t operator()(uint32_t s, uint32_t d) const { return scaleAll(s, alphaOf(d)); }
+    __m128i vec(__m128i s, __m128i d) const { return mul255(s, alphas(d)); }
 };
 struct DestinationInOp {
     uint32_t operator()(uint32_t s, uint32_t d) const { return scaleAll(d, alphaOf(s)); }
+    __m128i vec(__m128i s, __m128i d) const { return mul255(d, alphas(s)); }
 };
 struct DestinationOutOp {
     uint32_t operator()(uint32_t s, uint32_t d) const { return scaleAll(d, 255 - alphaOf(s)); }
+    __m128i vec(__m128i s, __m128i d) const { return mul255(d, inv(alphas(s))); }
 };
 struct DestinationOverOp {
     uint32_t operator()(uint32_t s, uint32_t d) const { return d + scaleAll(s, 255 - alphaOf(d)); }
+    __m128i vec(__m128i s, __m128i d) const { return _mm_add_epi16(d, mul255(s, inv(alphas(d)))); }
 };
 
 template <class PerChannel>
@@ -69,29 +81,41 @@ inline uint32_t perChannel(uint32_t s, uint32_t d, PerChannel f)
                     f(blueOf(s), blueOf(d), sa, da));
 }
 
+// Sums below stay under 255 * 255 for premultiplied inputs, so 16-bit lanes do not overflow.
 struct SourceAtopOp {
     uint32_t operator()(uint32_t s, uint32_t d) const
     {
         return perChannel(s, d, [](uint32_t sc, uint32_t dc, uint32_t sa, uint32_t da) {
-            return div255(sc * da + dc * (255 - sa));
+            return tc::div255(sc * da + dc * (255 - sa));
         });
+    }
+    __m128i vec(__m128i s, __m128i d) const
+    {
+        return div255(_mm_add_epi16(_mm_mullo_epi16(s, alphas(d)), _mm_mullo_epi16(d, inv(alphas(s)))));
     }
 };
 struct MultiplyOp {
     uint32_t operator()(uint32_t s, uint32_t d) const
     {
         return perChannel(s, d, [](uint32_t sc, uint32_t dc, uint32_t sa, uint32_t da) {
-            return div255(sc * (255 - da) + dc * (255 - sa) + sc * dc);
+            return tc::div255(sc * (255 - da) + dc * (255 - sa) + sc * dc);
         });
+    }
+    __m128i vec(__m128i s, __m128i d) const
+    {
+        const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, inv(alphas(d))), _mm_mullo_epi16(d, inv(alphas(s)))),
+                                        _mm_mullo_epi16(s, d));
+        return div255(t);
     }
 };
 struct ScreenOp {
     uint32_t operator()(uint32_t s, uint32_t d) const
     {
         return perChannel(s, d, [](uint32_t sc, uint32_t dc, uint32_t, uint32_t) {
-            return sc + dc - div255(sc * dc);
+            return sc + dc - tc::div255(sc * dc);
         });
     }
+    __m128i vec(__m128i s, __m128i d) const { return _mm_sub_epi16(_mm_add_epi16(s, d), mul255(s, d)); }
 };
 
 // ---- floating-point blend modes: W3C Compositing and Blending Level 1 ----
@@ -241,20 +265,41 @@ inline uint32_t apply(const Op& op, uint32_t s, uint32_t d, uint32_t alpha)
 template <class Op>
 void runRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, const uint8_t* coverage, Op op)
 {
-    if (!coverage) {
-        if (!src) {
-            for (int i = 0; i < n; ++i)
-                dst[i] = apply(op, 0u, dst[i], alpha);
-        } else if (alpha == 255) {
-            for (int i = 0; i < n; ++i)
-                dst[i] = apply(op, src[i], dst[i], 255u);
-        } else {
-            for (int i = 0; i < n; ++i)
-                dst[i] = apply(op, src[i], dst[i], alpha);
+    int i = 0;
+    if constexpr (requires(__m128i v) { op.vec(v, v); }) {
+        if (!coverage) {
+            const __m128i ga = _mm_set1_epi16(short(alpha));
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 4 <= n; i += 4) {
+                __m128i s = src ? simd::load(src + i) : zero;
+                const __m128i d = simd::load(dst + i);
+                if constexpr (std::is_same_v<Op, SourceOverOp>) {
+                    // Layers are mostly empty or opaque: skip or copy those runs outright.
+                    const int transparent = simd::alphaMaskEquals(s, 0);
+                    if (transparent == 15)
+                        continue;
+                    if (alpha == 255 && simd::alphaMaskEquals(s, 255) == 15) {
+                        simd::store(dst + i, s);
+                        continue;
+                    }
+                }
+                __m128i slo = simd::widenLo(s), shi = simd::widenHi(s);
+                if (alpha != 255) {
+                    slo = mul255(slo, ga);
+                    shi = mul255(shi, ga);
+                }
+                const __m128i lo = op.vec(slo, simd::widenLo(d));
+                const __m128i hi = op.vec(shi, simd::widenHi(d));
+                simd::store(dst + i, simd::narrow(lo, hi));
+            }
         }
+    }
+    if (!coverage) {
+        for (; i < n; ++i)
+            dst[i] = apply(op, src ? src[i] : 0u, dst[i], alpha);
         return;
     }
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const uint32_t c = coverage[i];
         if (c == 0)
             continue;

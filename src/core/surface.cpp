@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace tc {
 namespace {
 
@@ -33,13 +35,41 @@ const UnpremultiplyTable& unpremultiplyTable()
     return t;
 }
 
-QImage allocate(int w, int h)
+// Large buffers ask for transparent huge pages: a fresh 96 MB surface otherwise costs tens of
+// thousands of page faults before the first pixel is written.
+QImage allocateUncleared(int w, int h)
 {
     if (!isValidSurfaceSize(w, h))
         return {};
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull())
+        return img;
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(img.constBits());
+    const uintptr_t end = begin + uintptr_t(img.sizeInBytes());
+    const uintptr_t alignedBegin = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t alignedEnd = end & ~(kHuge - 1);
+    if (alignedEnd > alignedBegin)
+        madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+    return img;
+}
+
+void fillRows(QImage& img, uint32_t value)
+{
+    const int w = img.width();
+    uchar* base = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    parallelFor(0, img.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(base + y * bpl), w, value);
+    }, 64);
+}
+
+QImage allocate(int w, int h)
+{
+    QImage img = allocateUncleared(w, h);
     if (!img.isNull())
-        img.fill(Qt::transparent);
+        fillRows(img, 0);
     return img;
 }
 
@@ -96,19 +126,28 @@ void Surface::fill(uint32_t premultipliedArgb)
 {
     if (isNull())
         return;
-    if (!m_image.isDetached()) {
-        // No need to copy pixels that are about to be overwritten.
-        m_image = QImage(width(), height(), QImage::Format_ARGB32_Premultiplied);
-        if (m_image.isNull())
-            return;
+    if (!m_image.isDetached())
+        m_image = allocateUncleared(width(), height()); // no need to copy what is overwritten
+    if (!m_image.isNull())
+        fillRows(m_image, premultipliedArgb);
+}
+
+void Surface::detach()
+{
+    if (m_image.isNull() || m_image.isDetached())
+        return;
+    QImage copy = allocateUncleared(width(), height());
+    if (copy.isNull()) {
+        m_image.detach(); // let Qt try; on failure the surface becomes null
+        return;
     }
-    const int w = width();
-    uint32_t* base = bits();
-    const int s = stride();
+    const uchar* from = m_image.constBits();
+    uchar* to = copy.bits();
+    const qsizetype bpl = m_image.bytesPerLine();
     parallelFor(0, height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            std::fill_n(base + size_t(y) * s, w, premultipliedArgb);
+        std::memcpy(to + y0 * bpl, from + y0 * bpl, size_t(y1 - y0) * size_t(bpl));
     }, 64);
+    m_image = std::move(copy);
 }
 
 uint32_t Surface::pixel(int x, int y) const

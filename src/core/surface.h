@@ -56,12 +56,23 @@ public:
     const QImage& image() const { return m_image; }
     // Writable access: detaches from every other copy first. Not thread safe; detach on the
     // interface thread before handing rows to workers.
-    QImage& image() { return m_image; }
+    QImage& image()
+    {
+        detach();
+        return m_image;
+    }
+    // Makes the pixels this surface's own (copying them if another copy shares them).
+    void detach();
 
     int stride() const { return int(m_image.bytesPerLine() / 4); }
     const uint32_t* constBits() const { return reinterpret_cast<const uint32_t*>(m_image.constBits()); }
-    uint32_t* bits() { return reinterpret_cast<uint32_t*>(m_image.bits()); }
+    uint32_t* bits()
+    {
+        detach();
+        return reinterpret_cast<uint32_t*>(m_image.bits());
+    }
     const uint32_t* row(int y) const { return constBits() + size_t(y) * stride(); }
+    // Detaches like bits(); in loops, take bits() once instead.
     uint32_t* row(int y) { return bits() + size_t(y) * stride(); }
 
     // Premultiplied ARGB at (x, y); 0 outside.

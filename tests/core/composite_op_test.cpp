@@ -163,6 +163,32 @@ TEST_P(EveryOperator, MatchesTheW3CFormulasWithPartialAlphaAndGlobalAlpha)
     }
 }
 
+TEST_P(EveryOperator, RowKernelAgreesWithThePixelKernel)
+{
+    const CompositeOp op = GetParam().op;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> dist(0, 255);
+    constexpr int n = 1027; // not a multiple of the vector width
+    std::vector<uint32_t> src(n), dst(n);
+    for (int i = 0; i < n; ++i) {
+        // Runs of transparent and opaque pixels exercise the shortcuts too.
+        const int a = (i / 8) % 4 == 0 ? 0 : (i / 8) % 4 == 1 ? 255 : dist(rng);
+        src[i] = word(dist(rng) * a / 255, dist(rng) * a / 255, dist(rng) * a / 255, a);
+        const int b = dist(rng);
+        dst[i] = word(dist(rng) * b / 255, dist(rng) * b / 255, dist(rng) * b / 255, b);
+    }
+    for (uint32_t alpha : {255u, 128u, 0u}) {
+        std::vector<uint32_t> row = dst;
+        compositeRow(row.data(), src.data(), n, op, alpha);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(row[i], compositePixel(dst[i], src[i], op, alpha)) << GetParam().name << " at " << i << " alpha " << alpha;
+        row = dst;
+        compositeRow(row.data(), nullptr, n, op, alpha);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(row[i], compositePixel(dst[i], 0, op, alpha)) << GetParam().name << " at " << i;
+    }
+}
+
 TEST_P(EveryOperator, StaysPremultipliedAndHonoursATransparentSource)
 {
     const CompositeOp op = GetParam().op;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/surface.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tc::bench {
+
+inline constexpr int kBigW = 6000;
+inline constexpr int kBigH = 4000;
+
+// Smooth gradients with fine grain: compresses like a photograph rather than like a flat fill
+// or like pure noise.
+inline Surface photoLike(int w, int h, uint32_t seed = 1, uint8_t alpha = 255)
+{
+    Surface s(w, h);
+    uint32_t state = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = s.row(y);
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = int((state >> 24) & 7) - 4;
+            auto ch = [&](double v) { return uint32_t(std::clamp(int(v) + grain, 0, 255)); };
+            const uint32_t r = ch(128 + 100 * std::sin(x * 0.002 + seed));
+            const uint32_t g = ch(128 + 90 * std::cos(y * 0.003 + x * 0.001));
+            const uint32_t b = ch(255.0 * y / h);
+            row[x] = packArgb(alpha, div255(r * alpha), div255(g * alpha), div255(b * alpha));
+        }
+    }
+    return s;
+}
+
+} // namespace tc::bench
