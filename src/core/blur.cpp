@@ -233,7 +233,7 @@ void gaussianBlur(Surface& surface, double sigma, QRect area)
     area = area.isEmpty() ? surface.rect() : area.intersected(surface.rect());
     if (area.isEmpty())
         return;
-    uint32_t* base = surface.bits() + size_t(area.top()) * surface.stride() + area.left();
+    uint32_t* base = surface.bits(area) + size_t(area.top()) * surface.stride() + area.left();
     if (d <= 254)
         blurVector(base, surface.stride(), area.width(), area.height(), d);
     else

@@ -839,7 +839,7 @@ void Canvas2D::drawThroughState(const QRectF& bounds, const Painter& paint)
     if (s.op == CompositeOp::SourceOver && s.filter.isNone() && !hasShadow() && !s.clip) {
         if (s.globalAlpha <= 0)
             return;
-        QPainter painter(&m_surface->image());
+        QPainter painter(&m_surface->image(bounds.toAlignedRect().adjusted(-1, -1, 1, 1)));
         painter.setOpacity(s.globalAlpha);
         paint(painter);
         return;
@@ -922,7 +922,7 @@ void Canvas2D::compositeSurface(const Surface& source, QRect from, QPoint at, Co
     const QRect region = wholeClip ? area : (placed & area);
     if (region.isEmpty())
         return;
-    uint32_t* base = m_surface->bits();
+    uint32_t* base = m_surface->bits(region);
     const int stride = m_surface->stride();
     const ClipMask* clip = m_state.clip.get();
     const QPoint shift = from.topLeft() - at; // device -> source

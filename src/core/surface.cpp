@@ -115,6 +115,8 @@ void Surface::resize(int width, int height)
         return;
     }
     m_image = allocate(width, height);
+    m_detachedFrom = 0;
+    m_dirty = rect();
 }
 
 void Surface::clear()
@@ -126,16 +128,21 @@ void Surface::fill(uint32_t premultipliedArgb)
 {
     if (isNull())
         return;
-    if (!m_image.isDetached())
+    if (!m_image.isDetached()) {
+        m_detachedFrom = bufferId();
         m_image = allocateUncleared(width(), height()); // no need to copy what is overwritten
+    }
     if (!m_image.isNull())
         fillRows(m_image, premultipliedArgb);
+    m_dirty = rect();
 }
 
 void Surface::detach()
 {
     if (m_image.isNull() || m_image.isDetached())
         return;
+    m_detachedFrom = bufferId();
+    m_dirty = QRect();
     QImage copy = allocateUncleared(width(), height());
     if (copy.isNull()) {
         m_image.detach(); // let Qt try; on failure the surface becomes null
@@ -188,7 +195,7 @@ void Surface::writePixels(const PixelBlock& block, int x, int y)
     const QRect dst = QRect(x, y, block.width, block.height).intersected(rect());
     if (dst.isEmpty())
         return;
-    uint32_t* base = bits();
+    uint32_t* base = bits(dst);
     const int s = stride();
     parallelFor(dst.top(), dst.bottom() + 1, [&](int y0, int y1) {
         for (int yy = y0; yy < y1; ++yy) {

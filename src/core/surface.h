@@ -54,11 +54,13 @@ public:
     void fill(uint32_t premultipliedArgb);
 
     const QImage& image() const { return m_image; }
-    // Writable access: detaches from every other copy first. Not thread safe; detach on the
-    // interface thread before handing rows to workers.
-    QImage& image()
+    // Writable access: detaches from every other copy first and records `willWrite` (the whole
+    // surface when not given) as written. Not thread safe; take it on the interface thread
+    // before handing rows to workers.
+    QImage& image() { return image(rect()); }
+    QImage& image(const QRect& willWrite)
     {
-        detach();
+        prepareWrite(willWrite);
         return m_image;
     }
     // Makes the pixels this surface's own (copying them if another copy shares them).
@@ -66,14 +68,23 @@ public:
 
     int stride() const { return int(m_image.bytesPerLine() / 4); }
     const uint32_t* constBits() const { return reinterpret_cast<const uint32_t*>(m_image.constBits()); }
-    uint32_t* bits()
+    uint32_t* bits() { return bits(rect()); }
+    uint32_t* bits(const QRect& willWrite)
     {
-        detach();
+        prepareWrite(willWrite);
         return reinterpret_cast<uint32_t*>(m_image.bits());
     }
     const uint32_t* row(int y) const { return constBits() + size_t(y) * stride(); }
     // Detaches like bits(); in loops, take bits() once instead.
-    uint32_t* row(int y) { return bits() + size_t(y) * stride(); }
+    uint32_t* row(int y) { return bits(QRect(0, y, width(), 1)) + size_t(y) * stride(); }
+
+    // Identity of the pixel buffer; copies that share pixels share it.
+    uint64_t bufferId() const { return uint64_t(m_image.cacheKey()) >> 32; }
+    // The buffer this surface's pixels were copied from when it last detached, and the bounding
+    // box of what has been written since then. History uses them to keep only what an edit
+    // changed instead of a whole copy.
+    uint64_t detachedFrom() const { return m_detachedFrom; }
+    QRect changedSinceDetach() const { return m_dirty; }
 
     // Premultiplied ARGB at (x, y); 0 outside.
     uint32_t pixel(int x, int y) const;
@@ -88,7 +99,15 @@ public:
     void writePixels(const PixelBlock& block, int x, int y);
 
 private:
+    void prepareWrite(const QRect& r)
+    {
+        detach();
+        m_dirty |= r & rect();
+    }
+
     QImage m_image;
+    uint64_t m_detachedFrom = 0;
+    QRect m_dirty;
 };
 
 // Channel access for premultiplied ARGB32 words.

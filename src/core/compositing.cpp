@@ -1,0 +1,467 @@
+#include "core/compositing.h"
+
+#include "core/canvas2d.h"
+#include "core/editor_state.h"
+#include "core/parallel.h"
+
+#include <QTransform>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+
+namespace tc {
+namespace {
+
+StyledLayerRenderer g_styledRenderer = nullptr;
+
+std::map<std::string, AdjustmentRenderer, std::less<>>& adjustments()
+{
+    static std::map<std::string, AdjustmentRenderer, std::less<>> table{
+        {"invert", [](Surface& target, const Params&) {
+             uint32_t* base = target.bits();
+             const int stride = target.stride(), w = target.width();
+             // Premultiplied inversion of the colour: a - c per channel.
+             parallelFor(0, target.height(), [&](int y0, int y1) {
+                 for (int y = y0; y < y1; ++y) {
+                     uint32_t* row = base + size_t(y) * stride;
+                     for (int x = 0; x < w; ++x) {
+                         const uint32_t p = row[x], a = alphaOf(p);
+                         row[x] = packArgb(a, a - redOf(p), a - greenOf(p), a - blueOf(p));
+                     }
+                 }
+             }, 32);
+         }},
+    };
+    return table;
+}
+
+double scaleOf(const QTransform& t)
+{
+    return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+// Device-space offset of a document-space displacement under `t`.
+QPointF linearPart(const QTransform& t, double dx, double dy)
+{
+    return QPointF(dx * t.m11() + dy * t.m21(), dx * t.m12() + dy * t.m22());
+}
+
+// The layer's pixels as they will be drawn: `image` (pixel rectangle `from`) mapped to the
+// target's device pixels by `toTarget`.
+struct Piece {
+    Surface image;
+    QRect from;
+    QTransform toTarget;
+};
+
+// Premultiplied `colour` wherever the piece has alpha.
+Surface silhouette(const Piece& piece, const QString& colour)
+{
+    const uint32_t c = parseColor(colour.toStdString()).value_or(Rgba{}).premultiplied();
+    Surface out(piece.from.width(), piece.from.height());
+    if (out.isNull())
+        return out;
+    uint32_t* base = out.bits();
+    const int stride = out.stride();
+    parallelFor(0, out.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* in = piece.image.row(piece.from.top() + y) + piece.from.left();
+            uint32_t* o = base + size_t(y) * stride;
+            for (int x = 0; x < out.width(); ++x) {
+                const uint32_t a = alphaOf(in[x]);
+                o[x] = a == 0 ? 0 : packArgb(div255(alphaOf(c) * a), div255(redOf(c) * a), div255(greenOf(c) * a), div255(blueOf(c) * a));
+            }
+        }
+    }, 32);
+    return out;
+}
+
+void drawPiece(Canvas2D& target, const Surface& image, QRect from, const QTransform& toTarget, QPointF deviceOffset)
+{
+    target.setTransform(toTarget * QTransform::fromTranslate(deviceOffset.x(), deviceOffset.y()));
+    target.drawImage(image, from.x(), from.y(), from.width(), from.height(), from.x(), from.y(), from.width(), from.height());
+}
+
+// Layer pixels that can reach the target: its device area widened by what effects spread,
+// mapped back to the layer.
+QRect neededSource(const Layer& layer, const QTransform& layerToTarget, QRect targetRect, double effectReach)
+{
+    bool invertible = false;
+    const QTransform inv = layerToTarget.inverted(&invertible);
+    if (!invertible)
+        return {};
+    const int m = int(std::ceil(effectReach)) + 2;
+    return inv.mapRect(QRectF(targetRect.adjusted(-m, -m, m, m))).toAlignedRect().adjusted(-1, -1, 1, 1) & layer.canvas.rect();
+}
+
+// Layer pixels in `area` with the mask applied (alpha times the mask's grey; none outside it).
+Surface maskedPixels(const Layer& layer, QRect area)
+{
+    Surface out(area.width(), area.height());
+    if (out.isNull())
+        return out;
+    const Surface& mask = *layer.mask;
+    uint32_t* base = out.bits();
+    const int stride = out.stride();
+    parallelFor(0, area.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const int ly = area.top() + y;
+            const uint32_t* in = layer.canvas.row(ly) + area.left();
+            uint32_t* o = base + size_t(y) * stride;
+            const bool maskRow = ly < mask.height();
+            const uint32_t* m = maskRow ? mask.row(ly) : nullptr;
+            for (int x = 0; x < area.width(); ++x) {
+                const int lx = area.left() + x;
+                const uint32_t g = (m && lx < mask.width()) ? redOf(m[lx]) : 0;
+                const uint32_t p = in[x];
+                o[x] = g == 255 ? p : packArgb(div255(alphaOf(p) * g), div255(redOf(p) * g), div255(greenOf(p) * g), div255(blueOf(p) * g));
+            }
+        }
+    }, 32);
+    return out;
+}
+
+double effectReach(const Layer& layer, bool fast)
+{
+    if (fast)
+        return 0;
+    const auto& fx = layer.fx;
+    double reach = 0;
+    if (fx.outlineSize > 0)
+        reach = std::max(reach, fx.outlineSize);
+    if (fx.shadowOpacity > 0 && fx.shadowBlur > 0)
+        reach = std::max(reach, std::max(std::abs(fx.shadowX), std::abs(fx.shadowY)) + 3 * fx.shadowBlur);
+    return reach;
+}
+
+// The layer's quick-effect scale and rotation drawn straight at device resolution into a
+// surface covering only what the target can show (plus what effects spread).
+std::optional<Piece> transformedPiece(EditorState& state, const Piece& source, const Layer& layer,
+                                      const QTransform& base, QRect targetRect, double reach, bool fast)
+{
+    const double k = layer.fx.scale / 100.0;
+    const double w = layer.width(), h = layer.height();
+    const double dw = w * k, dh = h * k;
+    const double p = 1.5 * std::max(dw, dh);
+    const QRectF square(layer.x + w / 2 - p / 2, layer.y + h / 2 - p / 2, p, p);
+    const int m = int(std::ceil(reach * scaleOf(base))) + 2;
+    const QRect device = base.mapRect(square).toAlignedRect() & targetRect.adjusted(-m, -m, m, m);
+    if (device.isEmpty() || !isValidSurfaceSize(device.width(), device.height()))
+        return std::nullopt;
+    Surface out = _getTempCanvas(state, device.width(), device.height());
+    {
+        Canvas2D c(out);
+        c.setImageSmoothingEnabled(true);
+        c.setImageSmoothingQuality(fast ? SmoothingQuality::Low : SmoothingQuality::High);
+        c.setTransform(base * QTransform::fromTranslate(-device.left(), -device.top()));
+        c.translate(layer.x + w / 2, layer.y + h / 2);
+        c.rotate(layer.fx.rotate * std::numbers::pi / 180.0);
+        // Only the part of the source that was prepared; it sits at its own place in the layer.
+        const QRect f = source.from;
+        c.drawImage(source.image, f.x(), f.y(), f.width(), f.height(), -dw / 2 + f.x() * k, -dh / 2 + f.y() * k,
+                    f.width() * k, f.height() * k);
+    }
+    return Piece{out, out.rect(), QTransform::fromTranslate(device.left(), device.top())};
+}
+
+void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& layer, const Layer& below)
+{
+    // The layer's raw pixels kept where the layer below has alpha, scaled by that alpha.
+    Surface clipped = layer.canvas;
+    {
+        Canvas2D c(clipped);
+        c.setGlobalCompositeOperation(CompositeOp::DestinationIn);
+        c.drawImage(below.canvas, below.x - layer.x, below.y - layer.y);
+    }
+    target.setTransform(QTransform::fromTranslate(layer.x, layer.y) * base);
+    target.setGlobalAlpha(layer.opacity);
+    target.setGlobalCompositeOperation(layer.blendMode);
+    target.drawImage(clipped, 0, 0);
+}
+
+void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, const Layer& layer, bool fast)
+{
+    const QRect targetRect = target.surface().rect();
+    const double reach = effectReach(layer, fast);
+    const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
+    const bool transformed = layer.fx.isTransformed();
+
+    // Which layer pixels matter: all of them when transformed (they move), else only those that
+    // land on the target.
+    QRect area = transformed ? layer.canvas.rect() : neededSource(layer, layerToTarget, targetRect, reach * scaleOf(base));
+    if (area.isEmpty())
+        return;
+    Piece piece{layer.canvas, area, layerToTarget};
+    if (layer.mask) {
+        piece.image = maskedPixels(layer, area);
+        piece.toTarget = QTransform::fromTranslate(area.left(), area.top()) * layerToTarget;
+        piece.from = piece.image.rect();
+        // Keep the offset so a transform can still place it in the layer.
+        if (transformed) {
+            Surface full(layer.width(), layer.height());
+            Canvas2D(full).drawImage(piece.image, area.left(), area.top());
+            piece = Piece{full, full.rect(), layerToTarget};
+        }
+    }
+
+    if (layer.styles && g_styledRenderer) {
+        // Styles draw at document resolution, from the transformed image at r = 1.
+        Surface image = piece.image;
+        double docX = layer.x, docY = layer.y;
+        if (transformed) {
+            const double k = layer.fx.scale / 100.0;
+            const double p = 1.5 * std::max(layer.width() * k, layer.height() * k);
+            docX = layer.x + layer.width() / 2.0 - p / 2;
+            docY = layer.y + layer.height() / 2.0 - p / 2;
+            const QRect docArea = QRectF(docX, docY, p, p).toAlignedRect();
+            if (auto t = transformedPiece(state, piece, layer, QTransform(), docArea, 0, fast)) {
+                image = t->image;
+                docX = t->toTarget.dx();
+                docY = t->toTarget.dy();
+            }
+        } else if (layer.mask) {
+            docX = layer.x + area.left();
+            docY = layer.y + area.top();
+        } else {
+            image = layer.canvas;
+        }
+        target.setTransform(base);
+        g_styledRenderer(state, target, layer, image, docX, docY, fast);
+        return;
+    }
+
+    if (transformed) {
+        auto t = transformedPiece(state, piece, layer, base, targetRect, reach, fast);
+        if (!t)
+            return;
+        piece = std::move(*t);
+    }
+
+    const auto& fx = layer.fx;
+    if (!fast && fx.outlineSize > 0) {
+        const Surface sil = silhouette(piece, fx.outlineColor);
+        target.setGlobalAlpha(layer.opacity);
+        target.setGlobalCompositeOperation(layer.blendMode);
+        for (int a = 0; a < 360; a += 15) {
+            const double rad = a * std::numbers::pi / 180.0;
+            const QPointF off = linearPart(base, std::cos(rad) * fx.outlineSize, std::sin(rad) * fx.outlineSize);
+            drawPiece(target, sil, sil.rect(), QTransform::fromTranslate(piece.from.left(), piece.from.top()) * piece.toTarget, off);
+        }
+    }
+    if (!fast && fx.shadowOpacity > 0 && fx.shadowBlur > 0) {
+        const Surface sil = silhouette(piece, fx.shadowColor);
+        const QTransform toTarget = QTransform::fromTranslate(piece.from.left(), piece.from.top()) * piece.toTarget;
+        // The blur is given in document pixels; the canvas scales it by its transform.
+        const double blur = fx.shadowBlur * scaleOf(base) / std::max(1e-9, scaleOf(toTarget));
+        target.save();
+        target.setFilter("blur(" + std::to_string(blur) + "px)");
+        target.setGlobalAlpha(std::clamp(fx.shadowOpacity / 100.0, 0.0, 1.0));
+        target.setGlobalCompositeOperation(CompositeOp::SourceOver);
+        drawPiece(target, sil, sil.rect(), toTarget, linearPart(base, fx.shadowX, fx.shadowY));
+        target.restore();
+    }
+    target.save();
+    if (fx.hasTone())
+        target.setFilter(toneFilterString(fx.brightness, fx.contrast, fx.saturation));
+    target.setGlobalAlpha(std::clamp(layer.opacity, 0.0, 1.0));
+    target.setGlobalCompositeOperation(layer.blendMode);
+    drawPiece(target, piece.image, piece.from, piece.toTarget, QPointF());
+    target.restore();
+    if (transformed)
+        _releaseTempCanvas(state, std::move(piece.image));
+}
+
+} // namespace
+
+std::string toneFilterString(double brightness, double contrast, double saturation)
+{
+    if (brightness == 0 && contrast == 0 && saturation == 0)
+        return "none";
+    // A contrast below -50 would make the factor negative, which no filter accepts: it stops at
+    // flat grey.
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "brightness(%.3f) contrast(%.3f) saturate(%.3f)", std::max(0.0, 1 + brightness / 100),
+                  std::max(0.0, 1 + contrast / 50), std::max(0.0, 1 + saturation / 100));
+    return buf;
+}
+
+void setStyledLayerRenderer(StyledLayerRenderer renderer)
+{
+    g_styledRenderer = renderer;
+}
+
+void registerAdjustment(std::string_view type, AdjustmentRenderer renderer)
+{
+    adjustments()[std::string(type)] = renderer;
+}
+
+void _applyAdjustment(Surface& target, const Layer& layer)
+{
+    const auto it = adjustments().find(layer.adjType);
+    if (it != adjustments().end())
+        it->second(target, layer.adjParams);
+}
+
+Surface _getTempCanvas(EditorState& state, int w, int h)
+{
+    if (!state._tempPool.empty()) {
+        Surface s = std::move(state._tempPool.back());
+        state._tempPool.pop_back();
+        s.resize(w, h);
+        return s;
+    }
+    return Surface(w, h);
+}
+
+void _releaseTempCanvas(EditorState& state, Surface surface)
+{
+    if (!surface.isNull() && state._tempPool.size() < 8)
+        state._tempPool.push_back(std::move(surface));
+}
+
+void _drawLayers(EditorState& state, Canvas2D& target, bool fast)
+{
+    const QTransform base = target.getTransform();
+    target.save();
+    const int n = int(state.layers.size());
+    for (int i = n - 1; i >= 0; --i) {
+        const Layer& layer = state.layers[i];
+        if (!layer.visible || layer.isGroup)
+            continue;
+        if (layer.clippedTo && i != n - 1) {
+            const Layer& below = state.layers[i + 1];
+            if (below.visible)
+                drawClippedLayer(target, base, layer, below);
+            target.setGlobalAlpha(1);
+            target.setGlobalCompositeOperation(CompositeOp::SourceOver);
+            continue;
+        }
+        drawOneLayer(state, target, base, layer, fast);
+        target.setGlobalAlpha(1);
+        target.setGlobalCompositeOperation(CompositeOp::SourceOver);
+    }
+    target.restore();
+    if (!fast) {
+        for (const Layer& layer : state.layers)
+            if (layer.visible && layer.isAdjustment)
+                _applyAdjustment(target.surface(), layer);
+    }
+}
+
+void composite(EditorState& state, QRect dirty)
+{
+    const QRect doc(0, 0, state.docW, state.docH);
+    state._pendingDirty |= dirty.isEmpty() ? doc : (dirty & doc);
+    if (!state._compositeQueued) {
+        state._compositeQueued = true;
+        state.hooks->requestFrame();
+    }
+}
+
+void compositeNow(EditorState& state)
+{
+    state._compositeQueued = false;
+    _doComposite(state);
+}
+
+void _doComposite(EditorState& state)
+{
+    state._compositeQueued = false;
+    QRegion dirty = std::exchange(state._pendingDirty, QRegion());
+    if (state._interacting) {
+        state._drawnFast |= dirty;
+    } else if (!state._drawnFast.isEmpty()) {
+        dirty |= state._drawnFast;
+        state._drawnFast = QRegion();
+    }
+    if (dirty.isEmpty())
+        dirty = QRegion(0, 0, state.docW, state.docH);
+    state._mainCache.stale |= dirty;
+    notify(state, DocumentChange::Kind::Canvas, dirty.boundingRect());
+}
+
+const Surface& mainComposite(EditorState& state)
+{
+    CompositeCache& cache = state._mainCache;
+    const QRect doc(0, 0, state.docW, state.docH);
+    if (cache.image.size() != doc.size()) {
+        cache.image = Surface(state.docW, state.docH);
+        cache.stale = doc;
+    }
+    if (cache.stale.isEmpty())
+        return cache.image;
+    QRegion stale = cache.stale & doc;
+    cache.stale = QRegion();
+    // Few large rectangles draw faster than many small ones.
+    std::vector<QRect> rects(stale.begin(), stale.end());
+    if (rects.size() > 8)
+        rects = {stale.boundingRect()};
+    for (const QRect& r : rects) {
+        Surface part(r.width(), r.height());
+        {
+            Canvas2D c(part);
+            c.translate(-r.left(), -r.top());
+            _drawLayers(state, c, state._interacting);
+        }
+        uint32_t* dst = cache.image.bits(r);
+        const int stride = cache.image.stride();
+        parallelFor(0, r.height(), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                std::copy_n(part.row(y), r.width(), dst + size_t(r.top() + y) * stride + r.left());
+        }, 32);
+    }
+    return cache.image;
+}
+
+std::array<uint8_t, 4> _readMainPixel(EditorState& state, double x, double y)
+{
+    const Surface& img = mainComposite(state);
+    std::array<uint8_t, 4> out{};
+    unpremultiply(img.pixel(int(std::lround(x)), int(std::lround(y))), out.data());
+    return out;
+}
+
+Surface _readMainArea(EditorState& state, double x, double y, double w, double h)
+{
+    const int rw = int(std::lround(w)), rh = int(std::lround(h));
+    Surface out(rw, rh);
+    if (out.isNull())
+        return out;
+    Canvas2D(out).drawImage(mainComposite(state), -std::lround(x), -std::lround(y));
+    return out;
+}
+
+bool maskOverlayShown(const EditorState& state)
+{
+    const Layer* l = getActiveLayer(state);
+    return state.editingMask && l && l->mask && !state._interacting;
+}
+
+void _drawMaskOverlay(EditorState& state, Canvas2D& target)
+{
+    if (!maskOverlayShown(state))
+        return;
+    const Surface& mask = *getActiveLayer(state)->mask;
+    Surface tint(mask.width(), mask.height());
+    uint32_t* base = tint.bits();
+    const int stride = tint.stride();
+    parallelFor(0, mask.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* m = mask.row(y);
+            uint32_t* o = base + size_t(y) * stride;
+            for (int x = 0; x < mask.width(); ++x) {
+                const uint32_t a = uint32_t(std::lround((1.0 - redOf(m[x]) / 255.0) * 100));
+                o[x] = premultiply(255, 0, 0, uint8_t(a));
+            }
+        }
+    }, 32);
+    target.save();
+    target.setGlobalAlpha(1);
+    target.setGlobalCompositeOperation(CompositeOp::SourceOver);
+    target.drawImage(tint, 0, 0);
+    target.restore();
+}
+
+} // namespace tc

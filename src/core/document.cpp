@@ -1,0 +1,193 @@
+#include "core/document.h"
+
+#include "core/compositing.h"
+#include "core/editor_state.h"
+#include "core/history.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tc {
+namespace {
+
+int idealRenderScale(double zoom)
+{
+    return std::clamp(int(std::ceil(zoom - 1e-9)), 2, 4);
+}
+
+int sizeField(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok || v == 0)
+        return fallback;
+    return std::clamp(v, 1, 8000);
+}
+
+// Parks the live document in its tab before another one takes its place.
+void parkLiveDocument(EditorState& state)
+{
+    if (state.projects.empty() || state.layers.empty())
+        return;
+    ProjectTab& tab = state.projects[std::clamp(state.activeTabIdx, 0, int(state.projects.size()) - 1)];
+    tab.docW = state.docW;
+    tab.docH = state.docH;
+    tab.layers = state.layers;
+    tab.activeLayerIdx = state.activeLayerIdx;
+    tab.zoom = state.zoom;
+    tab.panX = state.panX;
+    tab.panY = state.panY;
+    tab.fgColor = state.fgColor;
+    tab.bgColor = state.bgColor;
+}
+
+void finishNewDocument(EditorState& state, const QString& label)
+{
+    updateCanvasSize(state);
+    notify(state, DocumentChange::Kind::LayersPanel);
+    composite(state);
+    zoomFit(state);
+    pushHistory(state, label);
+}
+
+} // namespace
+
+int renderScale(const EditorState& state)
+{
+    return state._renderScale.value_or(1);
+}
+
+void updateCanvasSize(EditorState& state)
+{
+    state._renderScale = 2;
+    state._mainCache.stale = QRegion(0, 0, state.docW, state.docH);
+    notify(state, DocumentChange::Kind::CanvasSize);
+    updateTransform(state);
+}
+
+void updateTransform(EditorState& state)
+{
+    notify(state, DocumentChange::Kind::View);
+    if (idealRenderScale(state.zoom) != renderScale(state))
+        state.hooks->startTimer(EditorTimer::RenderScale, 100);
+    else
+        state.hooks->stopTimer(EditorTimer::RenderScale);
+}
+
+void onRenderScaleTimer(EditorState& state)
+{
+    const int ideal = idealRenderScale(state.zoom);
+    if (ideal == renderScale(state))
+        return;
+    state._renderScale = ideal;
+    compositeNow(state);
+}
+
+void zoomIn(EditorState& state)
+{
+    state.zoom = std::min(kMaxZoom, state.zoom * 1.25);
+    updateTransform(state);
+}
+
+void zoomOut(EditorState& state)
+{
+    state.zoom = std::max(kMinZoom, state.zoom / 1.25);
+    updateTransform(state);
+}
+
+void zoom100(EditorState& state)
+{
+    state.zoom = 1;
+    state.panX = state.panY = 0;
+    updateTransform(state);
+}
+
+void zoomFit(EditorState& state)
+{
+    const QSize area = state.hooks->canvasAreaSize();
+    state.zoom = std::min({(area.width() - 40.0) / state.docW, (area.height() - 40.0) / state.docH, 1.0});
+    state.zoom = std::clamp(state.zoom, kMinZoom, kMaxZoom);
+    state.panX = state.panY = 0;
+    updateTransform(state);
+}
+
+void replaceDocument(EditorState& state, DocumentReplacement r)
+{
+    state.docW = r.docW;
+    state.docH = r.docH;
+    state.layers = std::move(r.layers);
+    state.activeLayerIdx = std::clamp(r.activeLayerIdx, 0, std::max(0, int(state.layers.size()) - 1));
+    state.selectedLayerIdxs = {state.activeLayerIdx};
+    state.history.clear();
+    state.historyIdx = -1;
+    state.editingMask = false;
+    if (r.clearSelection) {
+        state.selection.reset();
+        notify(state, DocumentChange::Kind::Selection);
+    }
+    if (!state.editorShown)
+        launchEditor(state);
+    finishNewDocument(state, r.historyLabel);
+}
+
+void createNewDoc(EditorState& state, const NewDocFields& fields)
+{
+    parkLiveDocument(state);
+    state.docW = sizeField(fields.width, 1200);
+    state.docH = sizeField(fields.height, 800);
+    state.layers.clear();
+    state.history.clear();
+    state.historyIdx = -1;
+    state.selection.reset();
+    state.editingMask = false;
+    notify(state, DocumentChange::Kind::Selection);
+    Layer background("Background", state.docW, state.docH);
+    if (fields.background == NewDocBackground::White)
+        background.canvas.fill(0xffffffff);
+    else if (fields.background == NewDocBackground::Black)
+        background.canvas.fill(0xff000000);
+    state.layers.push_back(std::move(background));
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+
+    ++state._tabCounter;
+    ProjectTab tab;
+    tab.name = "Untitled " + QString::number(state._tabCounter);
+    state.projects.push_back(std::move(tab));
+    state.activeTabIdx = int(state.projects.size()) - 1;
+    parkLiveDocument(state);
+
+    finishNewDocument(state, "New Document");
+    notify(state, DocumentChange::Kind::Tabs);
+}
+
+void launchEditor(EditorState& state)
+{
+    state.editorShown = true;
+    notify(state, DocumentChange::Kind::EditorShown);
+    if (state.layers.empty()) {
+        Layer background("Background", state.docW, state.docH);
+        background.canvas.fill(0xffffffff);
+        state.layers.push_back(std::move(background));
+        state.activeLayerIdx = 0;
+        state.selectedLayerIdxs = {0};
+        updateCanvasSize(state);
+        notify(state, DocumentChange::Kind::LayersPanel);
+        composite(state);
+        pushHistory(state, "New Document");
+        zoomFit(state);
+    }
+    state.tool = "move";
+    notify(state, DocumentChange::Kind::Tool);
+    state.fgColor = "#ffffff";
+    notify(state, DocumentChange::Kind::Colors);
+    notify(state, DocumentChange::Kind::QuickFxPanel);
+    if (state.projects.empty()) {
+        state.projects.push_back(ProjectTab{});
+        state.activeTabIdx = 0;
+        notify(state, DocumentChange::Kind::Tabs);
+    }
+    state.hooks->startTimer(EditorTimer::LaunchRulers, 100);
+}
+
+} // namespace tc

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/layer.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tc {
+
+struct EditorState;
+
+// Resets the render scale to 2 and announces the new document size, then updateTransform.
+void updateCanvasSize(EditorState& state);
+// Announces zoom and pan and adapts the render scale: the zoom rounded up, clamped to 2..4,
+// applied 100 ms after the last change.
+void updateTransform(EditorState& state);
+// The render-scale timer fired.
+void onRenderScaleTimer(EditorState& state);
+// Device pixels per document pixel of the document surface (1 until first sized).
+int renderScale(const EditorState& state);
+
+void zoomIn(EditorState& state);
+void zoomOut(EditorState& state);
+void zoom100(EditorState& state);
+void zoomFit(EditorState& state);
+inline constexpr double kMinZoom = 0.05;
+inline constexpr double kMaxZoom = 32;
+
+enum class NewDocBackground { White, Black, Transparent };
+
+// The New Document dialog's fields as typed: empty, zero or unreadable sizes take 1200 x 800;
+// other values are clamped to 1..8000.
+struct NewDocFields {
+    QString width = "1920";
+    QString height = "1080";
+    NewDocBackground background = NewDocBackground::White;
+};
+
+struct NewDocPreset {
+    const char* label;
+    int width, height;
+};
+inline constexpr NewDocPreset kNewDocPresets[] = {
+    {"HD 1920\u00d71080", 1920, 1080},   {"720p 1280\u00d7720", 1280, 720},
+    {"Square 1080\u00d71080", 1080, 1080}, {"Story 1080\u00d71920", 1080, 1920},
+    {"YouTube Thumbnail", 1280, 720},      {"Facebook Post", 1200, 630},
+    {"Instagram Post", 1080, 1350},        {"Twitter Banner", 1500, 500},
+    {"Letter 8.5\u00d711\"", 2550, 3300},  {"A4", 2480, 3508},
+    {"Poster 3000\u00d73000", 3000, 3000}, {"Small 800\u00d7600", 800, 600},
+};
+
+// The Create button of the New Document dialog: a new document in a new tab.
+void createNewDoc(EditorState& state, const NewDocFields& fields);
+// Shows the editor; with no layers it makes a white "Background" document first.
+void launchEditor(EditorState& state);
+
+// Every way a document comes to be (new, open, load, restore, generators) replaces the live one
+// through this sequence.
+struct DocumentReplacement {
+    int docW = 0, docH = 0;
+    std::vector<Layer> layers;
+    int activeLayerIdx = 0;
+    bool clearSelection = true;
+    QString historyLabel;
+};
+void replaceDocument(EditorState& state, DocumentReplacement replacement);
+
+} // namespace tc

@@ -1,0 +1,63 @@
+#include "core/editor_state.h"
+
+#include "core/pixel_version.h"
+
+namespace tc {
+
+namespace {
+EditorHooks& silentHooks()
+{
+    static EditorHooks h;
+    return h;
+}
+} // namespace
+
+EditorState::EditorState() : hooks(&silentHooks()) {}
+EditorState::~EditorState() = default;
+
+void setHooks(EditorState& state, EditorHooks* hooks)
+{
+    state.hooks = hooks ? hooks : &silentHooks();
+}
+
+void toast(EditorState& state, const QString& message)
+{
+    state.hooks->toast(message);
+}
+
+void notify(EditorState& state, DocumentChange::Kind kind, QRect dirty)
+{
+    state.hooks->changed(DocumentChange{kind, dirty});
+}
+
+Layer* getActiveLayer(EditorState& state)
+{
+    const int i = state.activeLayerIdx;
+    return i >= 0 && i < int(state.layers.size()) ? &state.layers[i] : nullptr;
+}
+
+const Layer* getActiveLayer(const EditorState& state)
+{
+    const int i = state.activeLayerIdx;
+    return i >= 0 && i < int(state.layers.size()) ? &state.layers[i] : nullptr;
+}
+
+int layerIndexOf(const EditorState& state, LayerId id)
+{
+    for (size_t i = 0; i < state.layers.size(); ++i)
+        if (state.layers[i].id == id)
+            return int(i);
+    return -1;
+}
+
+void _markDirty(EditorState& state)
+{
+    state._isDirty = true;
+}
+
+void _markClean(EditorState& state)
+{
+    state._isDirty = false;
+}
+
+} // namespace tc

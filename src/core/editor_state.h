@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/editor_hooks.h"
+#include "core/layer.h"
+#include "core/selection_record.h"
+#include "core/surface.h"
+
+#include <QPointF>
+#include <QRegion>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tc {
+
+class PixelVersion;
+
+// A layer as history records it: every field of the layer, with each surface held as a
+// recorded version. Not recorded: the link group and the derived mask cache.
+struct LayerSnapshot {
+    Layer layer; // surfaces emptied; they live in the versions below
+    std::shared_ptr<PixelVersion> canvas, mask, ndOriginal, smartOriginal;
+};
+
+struct HistoryEntry {
+    QString label;
+    std::vector<LayerSnapshot> layers;
+    int active = 0;
+    int docW = 0, docH = 0;
+};
+
+// A guide line: horizontal guides sit at a y, vertical ones at an x (document pixels).
+struct Guide {
+    enum class Axis { Horizontal, Vertical };
+    Axis axis;
+    double pos;
+};
+
+// A parked document (a project tab).
+struct ProjectTab {
+    QString name = "Untitled";
+    int docW = 1200, docH = 800;
+    std::vector<Layer> layers; // copies share pixels with whoever else holds them
+    int activeLayerIdx = 0;
+    double zoom = 1, panX = 0, panY = 0;
+    QString fgColor = "#ffffff", bgColor = "#000000";
+};
+
+// The document-resolution picture, refreshed lazily where it went stale.
+struct CompositeCache {
+    Surface image;
+    QRegion stale;
+};
+
+// The one editor state: the live document and every editor setting. Feature code adds its
+// fields here. Interface thread only.
+struct EditorState {
+    EditorState();
+    ~EditorState();
+    EditorState(const EditorState&) = delete;
+    EditorState& operator=(const EditorState&) = delete;
+
+    // ---- document ----
+    int docW = 1200, docH = 800;
+    std::vector<Layer> layers; // index 0 is the top
+    int activeLayerIdx = 0;
+    std::vector<int> selectedLayerIdxs{0}; // a set, kept in insertion order
+
+    // ---- view ----
+    double zoom = 1;
+    double panX = 0, panY = 0;
+    std::optional<int> _renderScale; // unset (reads as 1) until the first updateCanvasSize
+    bool editorShown = false;
+
+    // ---- colours and tools ----
+    QString fgColor = "#ffffff", bgColor = "#000000";
+    std::string tool = "move";
+    double hue = 0, sat = 1, bright = 1;
+
+    // ---- history ----
+    std::vector<HistoryEntry> history;
+    int historyIdx = -1;
+    int maxHistory = 20;
+
+    // ---- selection and gestures ----
+    std::optional<Selection> selection;
+    bool isPanning = false, isDrawing = false;
+    double lastX = 0, lastY = 0, drawStartX = 0, drawStartY = 0;
+    std::vector<QPointF> lassoPoints;
+    std::optional<QPointF> cloneSource, cloneOffset;
+    std::optional<std::string> currentFilter;
+    bool editingMask = false;
+    int _reEditLayerIdx = -1;
+
+    // ---- rulers, grid, guides, snapping ----
+    bool showRulers = true, showGrid = false;
+    int gridSize = 20;
+    std::vector<Guide> guides;
+    bool snapEnabled = false;
+    int snapThreshold = 6;
+
+    // ---- compositing ----
+    bool _compositeQueued = false;
+    bool _interacting = false;
+    QRegion _pendingDirty;
+    QRegion _drawnFast; // drawn on the fast path during a gesture; redrawn in full afterwards
+    CompositeCache _mainCache;
+    std::vector<Surface> _tempPool;
+
+    // ---- files ----
+    bool _isDirty = false;
+    std::vector<ProjectTab> projects;
+    int activeTabIdx = 0;
+    int _tabCounter = 1;
+
+    // ---- layer links ----
+    int _linkGroupCount = 0;
+    std::vector<std::pair<QString, std::vector<QString>>> _linkGroups;
+
+    EditorHooks* hooks;
+};
+
+// The interface installs its hooks; `nullptr` restores the silent default.
+void setHooks(EditorState& state, EditorHooks* hooks);
+void toast(EditorState& state, const QString& message);
+void notify(EditorState& state, DocumentChange::Kind kind, QRect dirty = {});
+
+Layer* getActiveLayer(EditorState& state);
+const Layer* getActiveLayer(const EditorState& state);
+// Index of the layer with this identity, or -1 when it is gone.
+int layerIndexOf(const EditorState& state, LayerId id);
+
+void _markDirty(EditorState& state);
+void _markClean(EditorState& state);
+
+} // namespace tc

@@ -1,0 +1,38 @@
+#include "core/layer.h"
+
+namespace tc {
+
+LayerId newLayerId()
+{
+    static std::atomic<LayerId> next{1};
+    return next++;
+}
+
+QRectF Layer::displayedBounds() const
+{
+    const double k = fx.scale / 100.0;
+    const double w = width() * k, h = height() * k;
+    return QRectF(x + width() / 2.0 - w / 2, y + height() / 2.0 - h / 2, w, h);
+}
+
+Layer cloneLayer(const Layer& layer)
+{
+    Layer copy;
+    copy.name = layer.name + " copy";
+    copy.canvas = layer.canvas;
+    copy.visible = layer.visible;
+    copy.opacity = layer.opacity;
+    copy.blendMode = layer.blendMode;
+    copy.x = layer.x;
+    copy.y = layer.y;
+    copy.fx = layer.fx;
+    copy.mask = layer.mask;
+    copy.textData = layer.textData;
+    copy.styles = layer.styles;
+    copy.isAdjustment = layer.isAdjustment;
+    copy.adjType = layer.adjType;
+    copy.adjParams = layer.adjParams;
+    return copy;
+}
+
+} // namespace tc

@@ -1,0 +1,120 @@
+#include "core/pixel_version.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tc {
+
+PixelVersion::PixelVersion(const Surface& full) : m_size(full.size()), m_full(full) {}
+
+QRect PixelVersion::tileRect(int index) const
+{
+    const int tx = index % tilesX(), ty = index / tilesX();
+    return QRect(tx * kTile, ty * kTile, kTile, kTile) & QRect(QPoint(0, 0), m_size);
+}
+
+void PixelVersion::readTile(int index, uint32_t* out) const
+{
+    const PixelVersion* v = this;
+    while (!v->isFull()) {
+        const auto it = v->m_tiles.find(index);
+        if (it != v->m_tiles.end()) {
+            std::copy(it->second.begin(), it->second.end(), out);
+            return;
+        }
+        v = v->m_base.get();
+    }
+    const QRect r = tileRect(index);
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(out + size_t(y) * kTile, v->m_full.row(r.top() + y) + r.left(), size_t(r.width()) * 4);
+}
+
+std::vector<uint32_t> PixelVersion::tileOf(int index) const
+{
+    std::vector<uint32_t> t(size_t(kTile) * kTile);
+    readTile(index, t.data());
+    return t;
+}
+
+Surface PixelVersion::surface() const
+{
+    if (isFull())
+        return m_full;
+    Surface s = m_base->surface();
+    for (const auto& [index, px] : m_tiles) {
+        const QRect r = tileRect(index);
+        uint32_t* base = s.bits(r);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(base + size_t(r.top() + y) * s.stride() + r.left(), px.data() + size_t(y) * kTile, size_t(r.width()) * 4);
+    }
+    return s;
+}
+
+void PixelVersion::storeAsDeltaOf(const std::shared_ptr<PixelVersion>& newer, QRect changed)
+{
+    if (!isFull() || !newer || newer.get() == this || newer->m_size != m_size)
+        return;
+    changed &= QRect(QPoint(0, 0), m_size);
+    std::map<int, std::vector<uint32_t>> tiles;
+    if (!changed.isEmpty()) {
+        const int tx0 = changed.left() / kTile, tx1 = changed.right() / kTile;
+        const int ty0 = changed.top() / kTile, ty1 = changed.bottom() / kTile;
+        std::vector<uint32_t> theirs(size_t(kTile) * kTile);
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                const int index = ty * tilesX() + tx;
+                std::vector<uint32_t> mine = tileOf(index);
+                newer->readTile(index, theirs.data());
+                const QRect r = tileRect(index);
+                bool same = true;
+                for (int y = 0; y < r.height() && same; ++y)
+                    same = std::memcmp(mine.data() + size_t(y) * kTile, theirs.data() + size_t(y) * kTile, size_t(r.width()) * 4) == 0;
+                if (!same)
+                    tiles.emplace(index, std::move(mine));
+            }
+        }
+    }
+    m_tiles = std::move(tiles);
+    m_base = newer;
+    m_full = Surface();
+}
+
+void PixelVersion::becomeFull(const Surface& live)
+{
+    if (isFull()) {
+        m_full = live;
+        return;
+    }
+    // The chain from this version to the full one at its root.
+    std::vector<PixelVersion*> chain{this};
+    while (!chain.back()->isFull())
+        chain.push_back(chain.back()->m_base.get());
+    // Each older link differs from the next only where the next stored tiles; reversed, the
+    // next link keeps its own pixels at those places. Read them all before changing anything.
+    std::vector<std::map<int, std::vector<uint32_t>>> reversed(chain.size());
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        for (const auto& entry : chain[i]->m_tiles)
+            reversed[i + 1].emplace(entry.first, chain[i + 1]->tileOf(entry.first));
+    std::vector<std::shared_ptr<PixelVersion>> keepAlive;
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        keepAlive.push_back(chain[i]->m_base);
+    for (size_t i = chain.size() - 1; i >= 1; --i) {
+        PixelVersion* v = chain[i];
+        v->m_full = Surface();
+        v->m_tiles = std::move(reversed[i]);
+        v->m_base = i == 1 ? shared_from_this() : keepAlive[i - 2];
+    }
+    m_tiles.clear();
+    m_base.reset();
+    m_full = live;
+}
+
+size_t PixelVersion::ownedBytes() const
+{
+    size_t n = 0;
+    for (const auto& entry : m_tiles)
+        n += entry.second.size() * 4;
+    return n;
+}
+
+} // namespace tc

@@ -1,0 +1,256 @@
+#include "core/canvas2d.h"
+#include "core/compositing.h"
+#include "core/history.h"
+#include "core/layer_commands.h"
+#include "support/editor_fixture.h"
+#include "support/pixel_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tc {
+namespace {
+
+using test::EditorFixture;
+
+class LayerCommands : public EditorFixture {};
+
+TEST_F(LayerCommands, DeletingEveryLayerKeepsTheTopmost)
+{
+    makeDocument(10, 10, {solidLayer("A", 10, 10, 0xffff0000), solidLayer("B", 10, 10, 0xff00ff00),
+                          solidLayer("C", 10, 10, 0xff0000ff)});
+    state.selectedLayerIdxs = {2, 0, 1};
+    state.activeLayerIdx = 1;
+    deleteLayer(state);
+    ASSERT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.layers[0].name, "A");
+    EXPECT_EQ(state.activeLayerIdx, 0);
+    EXPECT_EQ(state.selectedLayerIdxs, std::vector<int>{0});
+    EXPECT_EQ(state.history.back().label, "Delete Layers");
+}
+
+TEST_F(LayerCommands, DeleteOneLayerAndClampTheActiveIndex)
+{
+    makeDocument(10, 10, {solidLayer("A", 10, 10, 0xffff0000), solidLayer("B", 10, 10, 0xff00ff00)});
+    state.activeLayerIdx = 1;
+    state.selectedLayerIdxs = {1};
+    deleteLayer(state);
+    ASSERT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.activeLayerIdx, 0);
+    EXPECT_EQ(state.history.back().label, "Delete Layer");
+}
+
+TEST_F(LayerCommands, DuplicatingAppendsCopyToTheNameAndMakesANewIdentity)
+{
+    makeDocument(10, 10, {solidLayer("Logo", 10, 10, 0xffff0000)});
+    duplicateLayer(state);
+    duplicateLayer(state);
+    ASSERT_EQ(state.layers.size(), 3u);
+    EXPECT_EQ(state.layers[0].name, "Logo copy copy");
+    EXPECT_EQ(state.layers[1].name, "Logo copy");
+    EXPECT_EQ(state.activeLayerIdx, 0);
+    EXPECT_NE(state.layers[0].id, state.layers[1].id);
+    EXPECT_TRUE(state.layers[0].canvas.sharesPixelsWith(state.layers[2].canvas));
+}
+
+TEST_F(LayerCommands, AddLayerIsNamedAfterTheCount)
+{
+    makeDocument(10, 10, {solidLayer("Layer 4", 10, 10, 0), solidLayer("B", 10, 10, 0), solidLayer("C", 10, 10, 0)});
+    addLayer(state);
+    EXPECT_EQ(state.layers[0].name, "Layer 4");
+    EXPECT_EQ(state.layers[0].width(), 10);
+    addLayerGroup(state);
+    EXPECT_EQ(state.layers[0].name, "Group 1");
+    EXPECT_TRUE(state.layers[0].isGroup);
+    EXPECT_EQ(state.history.back().label, "New Group");
+}
+
+TEST_F(LayerCommands, MergeDownOfAHalfOpaqueMultiplyLayerOntoASmallerLayer)
+{
+    Layer upper = solidLayer("Upper", 20, 20, 0xff000000, 0, 0);
+    upper.opacity = 0.5;
+    upper.blendMode = CompositeOp::Multiply;
+    makeDocument(40, 40, {upper, solidLayer("Lower", 10, 10, 0xffffffff, 5, 5)});
+    mergeDown(state);
+    ASSERT_EQ(state.layers.size(), 1u);
+    const Layer& merged = state.layers[0];
+    EXPECT_EQ(merged.name, "Lower");
+    EXPECT_EQ(merged.width(), 10); // what fell outside the lower surface is lost
+    EXPECT_TRUE(test::rgbaNear(test::rgbaAt(merged.canvas, 3, 3), {127, 127, 127, 255}, 1));
+    EXPECT_EQ(state.history.back().label, "Merge Down");
+}
+
+TEST_F(LayerCommands, RotateKeepsTheCentre)
+{
+    makeDocument(400, 400, {solidLayer("Wide", 300, 100, 0xffff0000)});
+    rotateLayer(state, 90);
+    const Layer& l = state.layers[0];
+    EXPECT_EQ(l.width(), 100);
+    EXPECT_EQ(l.height(), 300);
+    EXPECT_EQ(l.x, 100);
+    EXPECT_EQ(l.y, -100);
+    EXPECT_EQ(l.canvas.pixel(50, 150), 0xffff0000u);
+    EXPECT_EQ(state.history.back().label, "Rotate 1 layer(s) 90\u00b0");
+}
+
+TEST_F(LayerCommands, FlipMirrorsWithinTheSurface)
+{
+    Layer l("L", 4, 2);
+    l.canvas.row(0)[0] = 0xffff0000;
+    makeDocument(4, 2, {l});
+    flipLayer(state, FlipDirection::Horizontal);
+    EXPECT_EQ(state.layers[0].canvas.pixel(3, 0), 0xffff0000u);
+    flipLayer(state, FlipDirection::Vertical);
+    EXPECT_EQ(state.layers[0].canvas.pixel(3, 1), 0xffff0000u);
+    EXPECT_EQ(state.history.back().label, "Flip 1 layer(s) Vertical");
+}
+
+TEST_F(LayerCommands, ScalePromptIsRelativeToTheQuickEffectScale)
+{
+    makeDocument(10, 10, {solidLayer("L", 10, 10, 0xffff0000)});
+    struct Case {
+        const char* answer;
+        double scale;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"50", 50, "Scaled 1 layer(s) to 50%"},
+        {"50", 25, "Scaled 1 layer(s) to 50%"},
+        {"0.5", 1, "Scaled 1 layer(s) to 0.5%"}, // 25 * 0.005 rounds to 0; the floor is 1
+        {"abc", 1, "Enter a number between 1 and 5000"},
+        {"5001", 1, "Enter a number between 1 and 5000"},
+        {"-3", 1, "Enter a number between 1 and 5000"},
+    };
+    for (const auto& c : cases) {
+        hooks.answers.push_back(QString(c.answer));
+        scaleLayerPrompt(state);
+        EXPECT_EQ(state.layers[0].fx.scale, c.scale) << c.answer;
+        EXPECT_EQ(hooks.toasts.back(), c.message) << c.answer;
+    }
+    EXPECT_EQ(hooks.proposals.front(), "50");
+    EXPECT_EQ(state.history.back().label, "Scale 1 layer(s) 0.5%");
+    // Cancelling ends silently.
+    const auto entries = state.history.size();
+    hooks.answers.push_back(std::nullopt);
+    scaleLayerPrompt(state);
+    EXPECT_EQ(state.history.size(), entries);
+}
+
+TEST_F(LayerCommands, FitAndCentre)
+{
+    makeDocument(1000, 1000, {solidLayer("Small", 100, 100, 0xff00ff00, 7, 9)});
+    fitLayerToCanvas(state);
+    const Layer& l = state.layers[0];
+    EXPECT_EQ(l.width(), 800);
+    EXPECT_EQ(l.height(), 800);
+    EXPECT_EQ(l.x, 100);
+    EXPECT_EQ(l.y, 100);
+    fitLayerToCanvas(state);
+    EXPECT_EQ(hooks.toasts.back(), "Layer already fits");
+    state.layers[0].x = 3;
+    centerLayerOnCanvas(state);
+    EXPECT_EQ(state.layers[0].x, 100);
+    EXPECT_EQ(hooks.toasts.back(), "Layer centered");
+}
+
+TEST_F(LayerCommands, FindLayerAtPointSkipsFaintHiddenAndGroupLayers)
+{
+    Layer faint("Faint", 10, 10);
+    faint.canvas.fill(packArgb(10, 10, 0, 0));
+    Layer hidden = solidLayer("Hidden", 10, 10, 0xff0000ff);
+    hidden.visible = false;
+    Layer group;
+    group.isGroup = true;
+    makeDocument(20, 20, {group, faint, hidden, solidLayer("Base", 10, 10, 0xffffffff, 5, 5)});
+    EXPECT_EQ(findLayerAtPoint(state, 6.7, 6.2), 3);
+    EXPECT_EQ(findLayerAtPoint(state, 2, 2), -1);
+    EXPECT_EQ(findLayerAtPoint(state, 14.9, 14.9), 3);
+    EXPECT_EQ(findLayerAtPoint(state, 15, 15), -1);
+}
+
+TEST_F(LayerCommands, RefusalsLeaveTheDocumentUnchanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditorState&)> command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"merge at the bottom", mergeDown, "No layer below"},
+        {"clip the bottom", toggleClippingMask, "No layer below to clip to"},
+        {"mask edit without a mask", toggleMaskEdit, "Add a mask first"},
+        {"delete a missing mask", deleteLayerMask, "No mask on this layer"},
+        {"rasterize a plain layer", rasterizeSmartObject, "Not a smart object"},
+        {"unlink an unlinked layer", unlinkLayer, "Layer is not linked"},
+        {"link one layer", linkSelectedLayers, "Select 2+ layers to link"},
+        {"delete the only layer", deleteLayer, "Cannot delete the only layer"},
+    };
+    for (const auto& c : cases) {
+        makeDocument(10, 10, {solidLayer("Only", 10, 10, 0xffffffff)});
+        const auto entries = state.history.size();
+        c.command(state);
+        EXPECT_EQ(state.history.size(), entries) << c.name;
+        ASSERT_FALSE(hooks.toasts.isEmpty()) << c.name;
+        EXPECT_EQ(hooks.toasts.back(), c.message) << c.name;
+        EXPECT_EQ(state.layers.size(), 1u) << c.name;
+    }
+    addLayerMask(state);
+    addLayerMask(state);
+    EXPECT_EQ(hooks.toasts.back(), "Layer already has a mask");
+    convertToSmartObject(state);
+    convertToSmartObject(state);
+    EXPECT_EQ(hooks.toasts.back(), "Already a smart object");
+}
+
+TEST_F(LayerCommands, MasksClippingSmartObjectsAndLinks)
+{
+    makeDocument(10, 10, {solidLayer("Top", 10, 10, 0xffff0000), solidLayer("Bottom", 10, 10, 0xffffffff)});
+    addLayerMask(state);
+    EXPECT_EQ(hooks.toasts.back(), "Mask added \u2014 paint black to hide, white to reveal");
+    toggleMaskEdit(state);
+    EXPECT_TRUE(state.editingMask);
+    EXPECT_EQ(hooks.toasts.back(), "Editing mask \u2014 paint white/black");
+    deleteLayerMask(state);
+    EXPECT_FALSE(state.editingMask);
+    toggleClippingMask(state);
+    EXPECT_TRUE(state.layers[0].clippedTo);
+    EXPECT_EQ(state.history.back().label, "Create Clipping Mask");
+    toggleClippingMask(state);
+    EXPECT_EQ(hooks.toasts.back(), "Clipping mask released");
+    convertToSmartObject(state);
+    EXPECT_TRUE(state.layers[0]._smartOriginal.has_value());
+    rasterizeSmartObject(state);
+    EXPECT_FALSE(state.layers[0].isSmartObject);
+    EXPECT_FALSE(state.layers[0]._smartOriginal.has_value());
+    state.selectedLayerIdxs = {0, 1};
+    linkSelectedLayers(state);
+    EXPECT_EQ(hooks.toasts.back(), "Layers linked: Top, Bottom");
+    EXPECT_EQ(state.layers[1]._linkGroup, "Link 1");
+    unlinkLayer(state);
+    EXPECT_EQ(hooks.toasts.back(), "Layer unlinked");
+}
+
+TEST_F(LayerCommands, MoveAndFlattenAndOpacity)
+{
+    makeDocument(10, 10, {solidLayer("A", 10, 10, 0x80ff0000), solidLayer("B", 10, 10, 0xff0000ff)});
+    moveLayerDown(state);
+    EXPECT_EQ(state.layers[1].name, "A");
+    EXPECT_EQ(state.activeLayerIdx, 1);
+    moveLayerDown(state); // at the bottom: nothing
+    EXPECT_EQ(state.activeLayerIdx, 1);
+    moveLayerUp(state);
+    EXPECT_EQ(state.layers[0].name, "A");
+    state.selectedLayerIdxs = {0, 1, 7};
+    setLayerOpacity(state, "150");
+    EXPECT_EQ(state.layers[1].opacity, 1.0);
+    setLayerOpacity(state, "40");
+    EXPECT_DOUBLE_EQ(state.layers[0].opacity, 0.4);
+    flattenImage(state);
+    ASSERT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.layers[0].name, "Background");
+    EXPECT_EQ(alphaOf(state.layers[0].canvas.pixel(5, 5)), 255u);
+}
+
+} // namespace
+} // namespace tc

@@ -1,0 +1,28 @@
+#include "support/editor_fixture.h"
+
+#include "core/document.h"
+
+namespace tc::test {
+
+void EditorFixture::makeDocument(int w, int h, std::vector<Layer> layers)
+{
+    DocumentReplacement r;
+    r.docW = w;
+    r.docH = h;
+    r.layers = std::move(layers);
+    r.historyLabel = "New Document";
+    replaceDocument(state, std::move(r));
+    hooks.toasts.clear();
+    hooks.changes.clear();
+}
+
+Layer EditorFixture::solidLayer(const QString& name, int w, int h, uint32_t argb, double x, double y)
+{
+    Layer l(name, w, h);
+    l.canvas.fill(argb);
+    l.x = x;
+    l.y = y;
+    return l;
+}
+
+} // namespace tc::test

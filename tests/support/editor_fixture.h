@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/editor_state.h"
+#include "support/recording_hooks.h"
+
+#include <gtest/gtest.h>
+
+namespace tc::test {
+
+// An editor state with recording hooks and a given stack of layers (index 0 on top), recorded
+// as the first history entry.
+class EditorFixture : public ::testing::Test {
+protected:
+    EditorFixture() { setHooks(state, &hooks); }
+    ~EditorFixture() override { setHooks(state, nullptr); }
+
+    // Layers of the given sizes filled with an opaque colour each; the first is the top.
+    void makeDocument(int w, int h, std::vector<Layer> layers);
+    static Layer solidLayer(const QString& name, int w, int h, uint32_t argb, double x = 0, double y = 0);
+
+    EditorState state;
+    RecordingHooks hooks;
+};
+
+} // namespace tc::test
