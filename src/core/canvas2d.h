@@ -168,6 +168,7 @@ public:
     void fill(FillRule rule = FillRule::NonZero);
     void stroke();
     void clip(FillRule rule = FillRule::NonZero);
+    bool hasClip() const { return m_state.clip != nullptr; }
     // The current path in device pixels.
     const QPainterPath& currentPath() const { return m_path; }
 

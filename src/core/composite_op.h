@@ -102,9 +102,10 @@ constexpr bool clearsOutsideSource(CompositeOp op)
 // Composites n premultiplied ARGB32 source pixels onto dst with the operator. `alpha`
 // (0..255) scales the source, as the canvas's global alpha does. `src` may be null for a
 // fully transparent source. `coverage` (may be null) blends the result with the original
-// destination per pixel, as a soft clip does.
+// destination per pixel, as a soft clip does. `sourceAlpha` (may be null) scales the source
+// per pixel as well, as a layer mask or a clipping base does.
 void compositeRow(uint32_t* dst, const uint32_t* src, int n, CompositeOp op, uint32_t alpha,
-                  const uint8_t* coverage = nullptr);
+                  const uint8_t* coverage = nullptr, const uint8_t* sourceAlpha = nullptr);
 
 // One pixel of the above, for tests and single-pixel callers.
 uint32_t compositePixel(uint32_t dst, uint32_t src, CompositeOp op, uint32_t alpha = 255);

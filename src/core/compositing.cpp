@@ -166,8 +166,52 @@ std::optional<Piece> transformedPiece(EditorState& state, const Piece& source, c
     return Piece{out, out.rect(), QTransform::fromTranslate(device.left(), device.top())};
 }
 
+// Whole-pixel placement at scale 1, the case of flattening, export at 1x and the read-back
+// picture: the layer goes straight onto the target in one pass, with the mask or the clipping
+// base's alpha as a per-pixel source alpha.
+bool isWholePixelPlacement(const QTransform& base, const Layer& layer)
+{
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+    return base.type() <= QTransform::TxTranslate && whole(base.dx() + layer.x) && whole(base.dy() + layer.y);
+}
+
+enum class CoverageFrom { MaskGrey, BaseAlpha };
+
+void drawLayerDirect(Canvas2D& target, const QTransform& base, const Layer& layer, const Surface& coverage,
+                     QPoint coverageOrigin, CoverageFrom channel)
+{
+    Surface& t = target.surface();
+    const QPoint at(int(std::lround(base.dx() + layer.x)), int(std::lround(base.dy() + layer.y)));
+    const QRect region = QRect(at, layer.canvas.size()) & t.rect();
+    if (region.isEmpty())
+        return;
+    uint32_t* dst = t.bits(region);
+    const int stride = t.stride();
+    const uint32_t alpha = uint32_t(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
+    const int shift = channel == CoverageFrom::MaskGrey ? 16 : 24;
+    parallelFor(region.top(), region.bottom() + 1, [&](int y0, int y1) {
+        std::vector<uint8_t> cov(size_t(region.width()));
+        for (int y = y0; y < y1; ++y) {
+            const int v = y - at.y();
+            const int cy = v - coverageOrigin.y(); // coverage pixel row under this layer row
+            const uint32_t* crow = cy >= 0 && cy < coverage.height() ? coverage.row(cy) : nullptr;
+            for (int x = region.left(); x <= region.right(); ++x) {
+                const int cx = x - at.x() - coverageOrigin.x();
+                cov[size_t(x - region.left())] = crow && cx >= 0 && cx < coverage.width() ? uint8_t((crow[cx] >> shift) & 0xff) : 0;
+            }
+            compositeRow(dst + size_t(y) * stride + region.left(), layer.canvas.row(v) + (region.left() - at.x()),
+                         region.width(), layer.blendMode, alpha, nullptr, cov.data());
+        }
+    }, 16);
+}
+
 void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& layer, const Layer& below)
 {
+    if (!target.hasClip() && isWholePixelPlacement(base, layer) && isWholePixelPlacement(QTransform(), below)) {
+        drawLayerDirect(target, base, layer, below.canvas, QPoint(int(below.x - layer.x), int(below.y - layer.y)),
+                        CoverageFrom::BaseAlpha);
+        return;
+    }
     // The layer's raw pixels kept where the layer below has alpha, scaled by that alpha.
     Surface clipped = layer.canvas;
     {
@@ -187,6 +231,11 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
     const double reach = effectReach(layer, fast);
     const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
     const bool transformed = layer.fx.isTransformed();
+    if (layer.mask && !transformed && reach == 0 && !layer.fx.hasTone() && !(layer.styles && g_styledRenderer) &&
+        !target.hasClip() && isWholePixelPlacement(base, layer)) {
+        drawLayerDirect(target, base, layer, *layer.mask, QPoint(0, 0), CoverageFrom::MaskGrey);
+        return;
+    }
 
     // Which layer pixels matter: all of them when transformed (they move), else only those that
     // land on the target.

@@ -186,6 +186,14 @@ TEST_P(EveryOperator, RowKernelAgreesWithThePixelKernel)
         compositeRow(row.data(), nullptr, n, op, alpha);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(row[i], compositePixel(dst[i], 0, op, alpha)) << GetParam().name << " at " << i;
+        // A per-pixel source alpha (a mask) acts as that pixel's global alpha.
+        std::vector<uint8_t> mask(n);
+        for (int i = 0; i < n; ++i)
+            mask[i] = uint8_t((i / 4) % 3 == 0 ? 255 : (i / 4) % 3 == 1 ? 0 : dist(rng));
+        row = dst;
+        compositeRow(row.data(), src.data(), n, op, alpha, nullptr, mask.data());
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(row[i], compositePixel(dst[i], src[i], op, div255(alpha * mask[i]))) << GetParam().name << " masked at " << i;
     }
 }
 
