@@ -431,7 +431,7 @@ void _doComposite(EditorState& state)
     notify(state, DocumentChange::Kind::Canvas, dirty.boundingRect());
 }
 
-const Surface& mainComposite(EditorState& state)
+const Surface& mainComposite(EditorState& state, QRect needed)
 {
     CompositeCache& cache = state._mainCache;
     const QRect doc(0, 0, state.docW, state.docH);
@@ -439,10 +439,11 @@ const Surface& mainComposite(EditorState& state)
         cache.image = Surface(state.docW, state.docH);
         cache.stale = doc;
     }
-    if (cache.stale.isEmpty())
+    needed = needed.isEmpty() ? doc : (needed & doc);
+    const QRegion stale = cache.stale & needed;
+    if (stale.isEmpty())
         return cache.image;
-    QRegion stale = cache.stale & doc;
-    cache.stale = QRegion();
+    cache.stale -= stale;
     // Few large rectangles draw faster than many small ones.
     std::vector<QRect> rects(stale.begin(), stale.end());
     if (rects.size() > 8)

@@ -28,8 +28,9 @@ void _doComposite(EditorState& state);
 // adjustment layers, for use during gestures.
 void _drawLayers(EditorState& state, Canvas2D& target, bool fast);
 
-// The composited document at document resolution, brought up to date where it went stale.
-const Surface& mainComposite(EditorState& state);
+// The composited document at document resolution, brought up to date where it went stale
+// (only inside `needed` when given: the view refreshes what it shows first).
+const Surface& mainComposite(EditorState& state, QRect needed = {});
 // RGBA (not premultiplied) of the composited picture at document point (x, y).
 std::array<uint8_t, 4> _readMainPixel(EditorState& state, double x, double y);
 // The composited picture of a document rectangle at document resolution.

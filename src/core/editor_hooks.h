@@ -25,6 +25,8 @@ struct DocumentChange {
         Tool,
         Colors,
         Selection,
+        Guides,      // guides or grid
+        Rulers,      // rulers shown or hidden
         EditorShown, // the editor replaced the welcome screen, or the other way round
     };
     Kind kind;

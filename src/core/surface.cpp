@@ -35,9 +35,11 @@ const UnpremultiplyTable& unpremultiplyTable()
     return t;
 }
 
+} // namespace
+
 // Large buffers ask for transparent huge pages: a fresh 96 MB surface otherwise costs tens of
 // thousands of page faults before the first pixel is written.
-QImage allocateUncleared(int w, int h)
+QImage allocatePixelBuffer(int w, int h)
 {
     if (!isValidSurfaceSize(w, h))
         return {};
@@ -54,6 +56,8 @@ QImage allocateUncleared(int w, int h)
     return img;
 }
 
+namespace {
+
 void fillRows(QImage& img, uint32_t value)
 {
     const int w = img.width();
@@ -67,7 +71,7 @@ void fillRows(QImage& img, uint32_t value)
 
 QImage allocate(int w, int h)
 {
-    QImage img = allocateUncleared(w, h);
+    QImage img = allocatePixelBuffer(w, h);
     if (!img.isNull())
         fillRows(img, 0);
     return img;
@@ -130,7 +134,7 @@ void Surface::fill(uint32_t premultipliedArgb)
         return;
     if (!m_image.isDetached()) {
         m_detachedFrom = bufferId();
-        m_image = allocateUncleared(width(), height()); // no need to copy what is overwritten
+        m_image = allocatePixelBuffer(width(), height()); // no need to copy what is overwritten
     }
     if (!m_image.isNull())
         fillRows(m_image, premultipliedArgb);
@@ -143,7 +147,7 @@ void Surface::detach()
         return;
     m_detachedFrom = bufferId();
     m_dirty = QRect();
-    QImage copy = allocateUncleared(width(), height());
+    QImage copy = allocatePixelBuffer(width(), height());
     if (copy.isNull()) {
         m_image.detach(); // let Qt try; on failure the surface becomes null
         return;

@@ -127,6 +127,10 @@ inline constexpr uint32_t div255(uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
+// Uninitialised premultiplied ARGB32 pixels for a surface of a valid size (null otherwise or when
+// memory is refused), allocated so that large buffers fault in as huge pages.
+QImage allocatePixelBuffer(int width, int height);
+
 // round(c * a / 255) per channel, as the canvas stores a colour.
 uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // Unpremultiplies with round-to-nearest, ties to even, into r, g, b, a bytes.

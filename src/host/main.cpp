@@ -1,4 +1,4 @@
-#include "host/config.h"
+#include "core/app_config.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

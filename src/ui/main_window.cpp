@@ -1,15 +1,402 @@
 #include "ui/main_window.h"
 
-#include "host/config.h"
+#include "core/compositing.h"
+#include "core/document.h"
+#include "core/history.h"
+#include "core/layer_commands.h"
+#include "core/app_config.h"
+#include "tools/viewport.h"
+#include "ui/canvas_view.h"
+#include "ui/history_panel.h"
+#include "ui/key_map.h"
+#include "ui/menu_spec.h"
+#include "ui/new_document_dialog.h"
+#include "ui/notification.h"
+#include "ui/rulers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <map>
 
 namespace tc {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+QString toolDisplayName(const QString& identifier)
+{
+    QStringList words = identifier.split('-', Qt::SkipEmptyParts);
+    for (QString& w : words)
+        w[0] = w[0].toUpper();
+    return words.join(' ');
+}
+
+// The model's way out: notifications, redraw requests, timers and prompts become widget work.
+class MainWindow::Hooks : public EditorHooks {
+public:
+    explicit Hooks(MainWindow& w) : m_window(w)
+    {
+        m_frame.setSingleShot(true);
+        m_frame.setInterval(0);
+        QObject::connect(&m_frame, &QTimer::timeout, &w, [&w] { _doComposite(w.m_state); });
+    }
+
+    void toast(const QString& message) override;
+    void changed(const DocumentChange& change) override { m_window.onChange(change); }
+    void requestFrame() override
+    {
+        if (!m_frame.isActive())
+            m_frame.start();
+    }
+    void startTimer(EditorTimer timer, int ms) override { timerFor(timer).start(ms); }
+    void stopTimer(EditorTimer timer) override { timerFor(timer).stop(); }
+    std::optional<QString> prompt(const QString& message, const QString& proposed) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(&m_window, QString::fromUtf8(config::kProductName), message,
+                                                   QLineEdit::Normal, proposed, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    }
+    QSize canvasAreaSize() const override { return m_window.m_canvas ? m_window.m_canvas->size() : QSize(1400, 800); }
+
+private:
+    QTimer& timerFor(EditorTimer timer)
+    {
+        auto it = m_timers.find(timer);
+        if (it == m_timers.end()) {
+            auto t = std::make_unique<QTimer>();
+            t->setSingleShot(true);
+            QObject::connect(t.get(), &QTimer::timeout, &m_window, [this, timer] { m_window.onTimer(timer); });
+            it = m_timers.emplace(timer, std::move(t)).first;
+        }
+        return *it->second;
+    }
+
+    MainWindow& m_window;
+    QTimer m_frame;
+    std::map<EditorTimer, std::unique_ptr<QTimer>> m_timers;
+};
+
+void MainWindow::Hooks::toast(const QString& message)
+{
+    m_window.m_toast->show(message);
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this))
 {
     setObjectName(QString::fromUtf8(config::kWindowLabel));
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
     resize(config::kWindowWidth, config::kWindowHeight);
+    buildInterface();
+    registerCommands();
+    rebuildMenus();
+    setHooks(m_state, m_hooks.get());
+    qApp->installEventFilter(this);
+    launchEditor(m_state);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    setHooks(m_state, nullptr);
+}
+
+void MainWindow::buildInterface()
+{
+    auto* central = new QWidget;
+    auto* outer = new QHBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    outer->addWidget(splitter);
+
+    // The canvas area: rulers along the top and left, the document view inside.
+    auto* area = new QWidget;
+    area->setObjectName("canvas-area");
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    m_canvas = new CanvasView(m_state);
+    m_rulerH = new Ruler(m_state, *m_canvas, Qt::Horizontal);
+    m_rulerV = new Ruler(m_state, *m_canvas, Qt::Vertical);
+    m_rulerCorner = new QWidget;
+    m_rulerCorner->setObjectName("ruler-corner");
+    m_rulerCorner->setFixedSize(Ruler::kThickness, Ruler::kThickness);
+    grid->addWidget(m_rulerCorner, 0, 0);
+    grid->addWidget(m_rulerH, 0, 1);
+    grid->addWidget(m_rulerV, 1, 0);
+    grid->addWidget(m_canvas, 1, 1);
+    splitter->addWidget(area);
+
+    auto* side = new QWidget;
+    side->setObjectName("panels");
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(4, 4, 4, 4);
+    auto* historyTitle = new QLabel("History");
+    historyTitle->setObjectName("panel-title");
+    m_history = new HistoryPanel(m_state);
+    sideLayout->addWidget(historyTitle);
+    sideLayout->addWidget(m_history, 1);
+    side->setMinimumWidth(220);
+    splitter->addWidget(side);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({1140, 260});
+    setCentralWidget(central);
+
+    // Status bar: size, zoom with its buttons, pointer position and tool.
+    m_statusDims = new QLabel;
+    m_statusDims->setObjectName("status-dims");
+    m_statusZoom = new QLabel;
+    m_statusZoom->setObjectName("status-zoom");
+    m_statusPos = new QLabel;
+    m_statusPos->setObjectName("status-pos");
+    m_statusTool = new QLabel;
+    m_statusTool->setObjectName("status-tool");
+    auto zoomButton = [this](const QString& text, const char* name, const QString& tip, void (*op)(EditorState&)) {
+        auto* b = new QToolButton;
+        b->setText(text);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, op] { op(m_state); });
+        return b;
+    };
+    statusBar()->addWidget(m_statusDims);
+    statusBar()->addWidget(zoomButton("\u2212", "status-zoom-out", "Zoom Out", zoomOut));
+    statusBar()->addWidget(m_statusZoom);
+    statusBar()->addWidget(zoomButton("+", "status-zoom-in", "Zoom In", zoomIn));
+    statusBar()->addWidget(zoomButton("\u22a1", "status-zoom-fit", "Fit to Screen", zoomFit));
+    statusBar()->addWidget(m_statusPos);
+    statusBar()->addPermanentWidget(m_statusTool);
+
+    m_toast = new Notification(this);
+
+    // Undo and redo at the right end of the menu bar.
+    auto* corner = new QWidget;
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 4, 0);
+    using Op = void (*)(EditorState&);
+    for (auto [text, tip, name, op] : {std::tuple<const char*, const char*, const char*, Op>{"\u21b6", "Undo (Ctrl+Z)", "btn-undo", undo},
+                                       std::tuple<const char*, const char*, const char*, Op>{"\u21b7", "Redo (Ctrl+Shift+Z)", "btn-redo", redo}}) {
+        auto* b = new QToolButton;
+        b->setText(QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(tip));
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, op = op] { op(m_state); });
+        cornerLayout->addWidget(b);
+    }
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+
+    m_canvasMenu = new QMenu(this);
+    m_canvasMenu->setObjectName("canvas-context-menu");
+    m_canvasMenu->setProperty("context", true);
+
+    connect(m_canvas, &CanvasView::contextMenuRequested, this, &MainWindow::showCanvasContextMenu);
+    connect(m_canvas, &CanvasView::areaResized, this, [this] {
+        m_rulerH->update();
+        m_rulerV->update();
+    });
+    connect(m_canvas, &CanvasView::pointerMovedOverDocument, this, [this](QPointF doc) {
+        // Every third move, as the status line need not keep up with the pointer.
+        if (++m_moveCount % 3 == 0)
+            m_statusPos->setText(QString("X: %1 Y: %2").arg(int(std::floor(doc.x()))).arg(int(std::floor(doc.y()))));
+    });
+    auto guideAdded = [this] { m_canvas->update(); };
+    connect(m_rulerH, &Ruler::guideAdded, this, guideAdded);
+    connect(m_rulerV, &Ruler::guideAdded, this, guideAdded);
+}
+
+void MainWindow::registerCommands()
+{
+    auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {
+        m_commands.add(Command{id, QString::fromUtf8(label), QString::fromUtf8(shortcut), std::move(run), {}});
+    };
+    auto op = [this](void (*f)(EditorState&)) { return [this, f] { f(m_state); }; };
+    EditorState& s = m_state;
+
+    add("newDoc", "New", "Ctrl+N", [this] { showNewDocumentDialog(); });
+    add("undo", "Undo", "Ctrl+Z", op(undo));
+    add("redo", "Redo", "Ctrl+Shift+Z", op(redo));
+
+    add("flattenImage", "Flatten Image", "", op(flattenImage));
+    add("addLayer", "New Layer", "Ctrl+Shift+N", [&s] { addLayer(s); });
+    add("addLayerGroup", "New Group", "", op(addLayerGroup));
+    add("duplicateLayer", "Duplicate Layer", "Ctrl+J", op(duplicateLayer));
+    add("deleteLayer", "Delete Layer", "", op(deleteLayer));
+    add("addLayerMask", "Add Layer Mask", "", op(addLayerMask));
+    add("deleteLayerMask", "Delete Layer Mask", "", op(deleteLayerMask));
+    add("toggleMaskEdit", "Toggle Mask Edit", "", op(toggleMaskEdit));
+    add("toggleClippingMask", "Create/Release Clipping Mask", "", op(toggleClippingMask));
+    add("rotateLayerCW", "Rotate Layer 90\u00b0 CW", "", [&s] { rotateLayer(s, 90); });
+    add("rotateLayerCCW", "Rotate Layer 90\u00b0 CCW", "", [&s] { rotateLayer(s, -90); });
+    add("rotateLayer180", "Rotate Layer 180\u00b0", "", [&s] { rotateLayer(s, 180); });
+    add("flipLayerH", "Flip Layer Horizontal", "", [&s] { flipLayer(s, FlipDirection::Horizontal); });
+    add("flipLayerV", "Flip Layer Vertical", "", [&s] { flipLayer(s, FlipDirection::Vertical); });
+    add("scaleLayerPrompt", "Scale Layer\u2026", "", op(scaleLayerPrompt));
+    add("centerLayerOnCanvas", "Center Layer on Canvas", "", op(centerLayerOnCanvas));
+    add("fitLayerToCanvas", "Fit Layer to Canvas (80%)", "", op(fitLayerToCanvas));
+    add("mergeDown", "Merge Down", "Ctrl+E", op(mergeDown));
+    add("resetLayerPosition", "Reset Position", "", op(resetLayerPosition));
+    add("convertToSmartObject", "Convert to Smart Object", "", op(convertToSmartObject));
+    add("rasterizeSmartObject", "Rasterize Smart Object", "", op(rasterizeSmartObject));
+    add("linkSelectedLayers", "Link Selected Layers", "", op(linkSelectedLayers));
+    add("unlinkLayer", "Unlink Layer", "", op(unlinkLayer));
+
+    add("zoomIn", "Zoom In", "Ctrl++", op(zoomIn));
+    add("zoomOut", "Zoom Out", "Ctrl+-", op(zoomOut));
+    add("zoomFit", "Fit to Screen", "Ctrl+0", op(zoomFit));
+    add("zoom100", "100%", "Ctrl+1", op(zoom100));
+    add("toggleRulers", "Toggle Rulers", "", op(toggleRulers));
+    add("toggleGrid", "Toggle Grid", "", op(toggleGrid));
+    add("toggleSnap", "Toggle Snap to Guides", "", op(toggleSnap));
+    add("clearGuides", "Clear Guides", "", op(clearGuides));
+}
+
+void MainWindow::rebuildMenus()
+{
+    buildMenuBar(menuBar(), m_commands);
+    m_canvasMenu->clear();
+    fillMenu(m_canvasMenu, canvasContextMenuSpec(), m_commands);
+}
+
+void MainWindow::showCanvasContextMenu(QPoint globalPos)
+{
+    if (!m_canvasMenu->actions().isEmpty())
+        m_canvasMenu->popup(globalPos);
+}
+
+void MainWindow::showNewDocumentDialog()
+{
+    NewDocumentDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        createNewDoc(m_state, dialog.fields());
+}
+
+void MainWindow::onChange(const DocumentChange& change)
+{
+    using K = DocumentChange::Kind;
+    switch (change.kind) {
+    case K::Canvas:
+        m_canvas->pictureChanged(change.dirty);
+        break;
+    case K::CanvasSize:
+        m_canvas->sizeChanged();
+        updateStatus();
+        break;
+    case K::View:
+        m_canvas->viewChanged();
+        if (m_state.showRulers) {
+            m_rulerH->update();
+            m_rulerV->update();
+        }
+        updateStatus();
+        break;
+    case K::HistoryPanel:
+        m_history->rebuild();
+        break;
+    case K::Guides:
+        m_canvas->update();
+        break;
+    case K::Rulers:
+        for (QWidget* w : {static_cast<QWidget*>(m_rulerH), static_cast<QWidget*>(m_rulerV), m_rulerCorner})
+            w->setVisible(m_state.showRulers);
+        break;
+    case K::Tool:
+        updateStatus();
+        m_canvas->update();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::onTimer(EditorTimer timer)
+{
+    switch (timer) {
+    case EditorTimer::RenderScale:
+        onRenderScaleTimer(m_state);
+        break;
+    case EditorTimer::LaunchRulers:
+        m_rulerH->update();
+        m_rulerV->update();
+        break;
+    case EditorTimer::AutoSave:
+        break;
+    }
+}
+
+void MainWindow::updateStatus()
+{
+    m_statusDims->setText(QString("%1 \u00d7 %2").arg(m_state.docW).arg(m_state.docH));
+    m_statusZoom->setText(QString::number(std::lround(m_state.zoom * 100)) + "%");
+    m_statusTool->setText(toolDisplayName(QString::fromStdString(m_state.tool)));
+}
+
+bool MainWindow::handleKey(QKeyEvent* e)
+{
+    if (!m_state.editorShown)
+        return false;
+    if (e->key() == Qt::Key_Space && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (!e->isAutoRepeat())
+            m_canvas->setSpaceHeld(true);
+        return true;
+    }
+    if (const auto id = commandForKey(*e)) {
+        m_commands.run(*id);
+        return true; // bound keys never fall through to anything else
+    }
+    return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this || QApplication::activeModalWidget())
+        return false;
+    // Deliver once, to the focus widget's event.
+    if (w != QApplication::focusWidget() && QApplication::focusWidget())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
+            m_canvas->setSpaceHeld(false);
+        return false;
+    }
+    if (focusTakesKeys(QApplication::focusWidget()))
+        return false;
+    return handleKey(key);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_state._isDirty && !m_state.history.empty()) {
+        const auto answer = QMessageBox::question(this, QString::fromUtf8(config::kProductName),
+                                                  "This document has changes that are not saved to a project file. Close anyway?",
+                                                  QMessageBox::Close | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Close) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 } // namespace tc

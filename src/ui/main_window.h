@@ -1,14 +1,76 @@
 #pragma once
 
+#include "core/editor_state.h"
+#include "ui/command_registry.h"
+
 #include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QToolButton;
 
 namespace tc {
 
-// The one editor window ("main").
+class CanvasView;
+class HistoryPanel;
+class Notification;
+class Ruler;
+
+// The one editor window ("main"). It owns the editor state, turns the model's announcements
+// into widget updates and routes menus, keys and pointer input to the model's operations.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    EditorState& state() { return m_state; }
+    CommandRegistry& commands() { return m_commands; }
+    CanvasView* canvasView() const { return m_canvas; }
+    Notification* notification() const { return m_toast; }
+
+    // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
+    bool handleKey(QKeyEvent* event);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Hooks;
+    friend class Hooks;
+
+    void buildInterface();
+    void registerCommands();
+    void rebuildMenus();
+    void onChange(const DocumentChange& change);
+    void onTimer(EditorTimer timer);
+    void updateStatus();
+    void showNewDocumentDialog();
+    void showCanvasContextMenu(QPoint globalPos);
+
+    EditorState m_state;
+    std::unique_ptr<Hooks> m_hooks;
+    CommandRegistry m_commands;
+
+    CanvasView* m_canvas = nullptr;
+    Ruler* m_rulerH = nullptr;
+    Ruler* m_rulerV = nullptr;
+    QWidget* m_rulerCorner = nullptr;
+    HistoryPanel* m_history = nullptr;
+    Notification* m_toast = nullptr;
+    QLabel* m_statusDims = nullptr;
+    QLabel* m_statusZoom = nullptr;
+    QLabel* m_statusPos = nullptr;
+    QLabel* m_statusTool = nullptr;
+    QMenu* m_canvasMenu = nullptr;
+    int m_moveCount = 0;
 };
+
+// "select-rect" shows as "Select Rect".
+QString toolDisplayName(const QString& identifier);
 
 } // namespace tc

@@ -1,6 +1,7 @@
 #pragma once
 
-// Compiled-in application configuration, read once at start.
+// Compiled-in application configuration, read once at start. It sits at the bottom of the
+// dependency order because the window, the welcome screen and the update check all read it.
 namespace tc::config {
 
 inline constexpr const char* kProductName = "Tinctora";

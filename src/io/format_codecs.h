@@ -1,0 +1,34 @@
+#pragma once
+
+// One decoder or encoder per format, each in its own file; image_codec.h is the entry point
+// that picks among them. Decoders refuse bad input with a user-facing Error and check the
+// declared size before allocating pixels. Encoders take quality already checked to 0..1.
+
+#include "core/result.h"
+#include "core/surface.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSize>
+
+namespace tc::codec {
+
+Result<Surface> decodePng(QByteArrayView bytes);
+Result<QByteArray> encodePng(const Surface& surface);
+
+Result<Surface> decodeJpeg(QByteArrayView bytes);
+Result<QByteArray> encodeJpeg(const Surface& surface, double quality);
+
+Result<Surface> decodeWebP(QByteArrayView bytes);
+Result<QByteArray> encodeWebP(const Surface& surface, double quality);
+
+Result<Surface> decodeTiff(QByteArrayView bytes);
+
+// GIF and BMP, through Qt's readers.
+Result<Surface> decodeGif(const QByteArray& bytes);
+Result<Surface> decodeBmp(const QByteArray& bytes);
+
+// An empty target renders at the document's own size.
+Result<Surface> decodeSvg(QByteArrayView bytes, QSize target);
+
+} // namespace tc::codec

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/result.h"
+#include "core/surface.h"
+#include "io/image_format.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace tc {
+
+// Decoding and encoding of whole images. Every function is reentrant and may run on a worker
+// thread. Bad input gives an Error worded for the user; sizes are checked against
+// 1..kMaxSurfaceSide before pixels are allocated. Multi-image files give their first image.
+
+inline constexpr double kDefaultImageQuality = 0.92;
+
+// The format is read from the bytes themselves.
+Result<Surface> decodeImage(const QByteArray& bytes);
+Result<Surface> decodeImage(const QByteArray& bytes, ImageFormat format);
+// By content; by file extension when the content does not say (an SVG opening with a comment).
+Result<Surface> decodeImageFile(const QString& path);
+
+// An SVG rendered stretched to `target` pixels instead of its natural size.
+Result<Surface> decodeSvg(const QByteArray& bytes, QSize target);
+
+// PNG, JPEG and WebP (see ImageFormatInfo::encodable). Quality 0..1 applies to JPEG and WebP;
+// any other value means kDefaultImageQuality. JPEG shows transparent pixels over black.
+Result<QByteArray> encodeImage(const Surface& surface, ImageFormat format, double quality = kDefaultImageQuality);
+
+// As a canvas does: a format that cannot be encoded gives PNG, a failure gives "data:,".
+QString encodeDataUrl(const Surface& surface, ImageFormat format, double quality = kDefaultImageQuality);
+Result<Surface> decodeDataUrl(const QString& url);
+
+} // namespace tc

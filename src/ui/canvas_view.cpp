@@ -1,0 +1,301 @@
+#include "ui/canvas_view.h"
+
+#include "core/canvas2d.h"
+#include "core/compositing.h"
+#include "core/document.h"
+#include "core/editor_state.h"
+#include "core/parallel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace tc {
+
+CanvasView::CanvasView(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    setObjectName("main-canvas");
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TabletTracking);
+    setMinimumSize(100, 100);
+    // The dark checkerboard of 10-pixel squares, in screen space.
+    m_checker = QPixmap(20, 20);
+    m_checker.fill(QColor(0x3a, 0x3a, 0x3a));
+    QPainter cp(&m_checker);
+    cp.fillRect(0, 0, 10, 10, QColor(0x2e, 0x2e, 0x2e));
+    cp.fillRect(10, 10, 10, 10, QColor(0x2e, 0x2e, 0x2e));
+    updateCursor();
+}
+
+ViewGeometry CanvasView::view() const
+{
+    return ViewGeometry::of(m_state, QSizeF(size()));
+}
+
+QPointF CanvasView::screenToDoc(QPointF widgetPos) const
+{
+    return view().screenToDoc(widgetPos);
+}
+
+void CanvasView::pictureChanged(QRect docDirty)
+{
+    const QRect doc(0, 0, m_state.docW, m_state.docH);
+    const QRect r = docDirty.isEmpty() ? doc : docDirty & doc;
+    m_pyramid.invalidate(r);
+    m_maskTintStale |= r;
+    m_deviceViewStale = true;
+    const ViewGeometry v = view();
+    const QRectF screen = QRectF(v.docToScreen(r.topLeft()), v.docToScreen(QPointF(r.right() + 1, r.bottom() + 1)));
+    update(screen.toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+void CanvasView::sizeChanged()
+{
+    m_pyramid.reset();
+    m_maskTint = Surface();
+    m_deviceViewStale = true;
+    update();
+}
+
+void CanvasView::viewChanged()
+{
+    m_deviceViewStale = true;
+    update();
+}
+
+void CanvasView::setSpaceHeld(bool held)
+{
+    m_spaceHeld = held;
+    if (!held)
+        m_panning = m_panning && m_state.tool == "hand";
+    updateCursor();
+}
+
+void CanvasView::updateCursor()
+{
+    if (m_spaceHeld || m_state.tool == "hand")
+        setCursor(m_panning ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+    else
+        setCursor(Qt::CrossCursor);
+}
+
+void CanvasView::resizeEvent(QResizeEvent*)
+{
+    m_deviceViewStale = true;
+    emit areaResized();
+}
+
+bool CanvasView::wantsDeviceResolution(double devicePerDoc) const
+{
+    if (devicePerDoc <= 1.0)
+        return false;
+    for (const Layer& l : m_state.layers)
+        if (l.visible && !l.isGroup && l.fx.isTransformed())
+            return true;
+    return false;
+}
+
+void CanvasView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), palette().color(QPalette::Dark).darker(160));
+    if (m_state.layers.empty())
+        return;
+    const ViewGeometry v = view();
+    const QRectF frame = v.frame();
+    const QRectF visible = frame & QRectF(rect());
+    if (visible.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(visible);
+    p.fillRect(visible, QBrush(m_checker));
+    const QRectF visibleDoc(v.screenToDoc(visible.topLeft()), v.screenToDoc(visible.bottomRight()));
+    paintDocument(p, v, visibleDoc);
+    paintGridAndGuides(p, v);
+    p.restore();
+    for (const auto& overlay : m_overlays)
+        overlay(p, v);
+}
+
+void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF& visibleDoc)
+{
+    const double dpr = devicePixelRatioF();
+    const double devicePerDoc = v.zoom * dpr;
+    const QRect needed = visibleDoc.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, m_state.docW, m_state.docH);
+    const bool pixelMode = m_state.tool == "pencil";
+
+    if (wantsDeviceResolution(devicePerDoc)) {
+        // Render the visible area straight from the layers at device resolution, so scaled or
+        // rotated layers stay sharp however far one zooms in.
+        const QRectF screen = v.frame() & QRectF(rect());
+        const QSize devSize = (screen.size() * dpr).toSize();
+        if (m_deviceViewStale || m_deviceViewKey != screen || m_deviceViewZoom != v.zoom || m_deviceView.size() != devSize) {
+            m_deviceView = Surface(devSize.width(), devSize.height());
+            Canvas2D c(m_deviceView);
+            c.scale(devicePerDoc, devicePerDoc);
+            const QPointF origin = v.screenToDoc(screen.topLeft());
+            c.translate(-origin.x(), -origin.y());
+            _drawLayers(m_state, c, m_state._interacting);
+            m_deviceViewKey = screen;
+            m_deviceViewZoom = v.zoom;
+            m_deviceViewStale = false;
+        }
+        QImage img = m_deviceView.image();
+        img.setDevicePixelRatio(dpr);
+        p.drawImage(screen.topLeft(), img);
+        return;
+    }
+
+    const int k = pyramidLevelFor(devicePerDoc);
+    const Surface& level = m_pyramid.level(m_state, k, needed);
+    const double s = 1.0 / (1 << k);
+    const QRectF source(needed.left() * s, needed.top() * s, needed.width() * s, needed.height() * s);
+    const QRectF target(v.docToScreen(needed.topLeft()), v.docToScreen(QPointF(needed.right() + 1, needed.bottom() + 1)));
+    p.setRenderHint(QPainter::SmoothPixmapTransform, !pixelMode && devicePerDoc < 4);
+    p.drawImage(target, level.image(), source);
+
+    if (maskOverlayShown(m_state)) {
+        const Surface& mask = *getActiveLayer(m_state)->mask;
+        if (m_maskTint.size() != mask.size()) {
+            m_maskTint = Surface(mask.width(), mask.height());
+            m_maskTintStale = QRegion(mask.rect());
+        }
+        const QRegion todo = m_maskTintStale & needed;
+        for (const QRect& r : todo) {
+            Surface part(r.width(), r.height());
+            Canvas2D c(part);
+            c.translate(-r.left(), -r.top());
+            _drawMaskOverlay(m_state, c);
+            uint32_t* dst = m_maskTint.bits(r);
+            for (int y = 0; y < r.height(); ++y)
+                std::copy_n(part.row(y), r.width(), dst + size_t(r.top() + y) * m_maskTint.stride() + r.left());
+        }
+        m_maskTintStale -= todo;
+        const QRect mr = needed & m_maskTint.rect();
+        p.drawImage(QRectF(v.docToScreen(mr.topLeft()), v.docToScreen(QPointF(mr.right() + 1, mr.bottom() + 1))),
+                    m_maskTint.image(), QRectF(mr));
+    }
+}
+
+void CanvasView::paintGridAndGuides(QPainter& p, const ViewGeometry& v)
+{
+    const QRectF f = v.frame();
+    if (m_state.showGrid) {
+        const int cell = m_state.gridSize;
+        const bool minorVisible = cell * v.zoom >= 4;
+        for (int i = 0; i * cell <= m_state.docW; ++i) {
+            const bool major = i % 5 == 0;
+            if (!major && !minorVisible)
+                continue;
+            const double x = f.left() + (i * cell + 0.5) * v.zoom;
+            p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
+            p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
+        }
+        for (int i = 0; i * cell <= m_state.docH; ++i) {
+            const bool major = i % 5 == 0;
+            if (!major && !minorVisible)
+                continue;
+            const double y = f.top() + (i * cell + 0.5) * v.zoom;
+            p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
+            p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
+        }
+    }
+    p.setPen(QPen(QColor(0, 200, 255, 153), std::max(1.0, v.zoom)));
+    for (const Guide& g : m_state.guides) {
+        if (g.axis == Guide::Axis::Vertical) {
+            const double x = f.left() + g.pos * v.zoom;
+            p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
+        } else {
+            const double y = f.top() + g.pos * v.zoom;
+            p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
+        }
+    }
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* e)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::RightButton)
+        return; // the context menu event follows
+    if (m_spaceHeld || m_state.tool == "hand") {
+        m_panning = true;
+        m_state.isPanning = true;
+        m_lastPanPos = e->position();
+        updateCursor();
+        return;
+    }
+    if (m_sink.press)
+        m_sink.press(e, screenToDoc(e->position()));
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPointF doc = screenToDoc(e->position());
+    emit pointerMovedOverDocument(doc);
+    if (m_panning) {
+        const QPointF d = e->position() - m_lastPanPos;
+        m_lastPanPos = e->position();
+        m_state.panX += d.x();
+        m_state.panY += d.y();
+        updateTransform(m_state);
+        return;
+    }
+    if (m_sink.move)
+        m_sink.move(e, doc);
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_panning) {
+        m_panning = false;
+        m_state.isPanning = false;
+        updateCursor();
+        return;
+    }
+    if (m_sink.release)
+        m_sink.release(e, screenToDoc(e->position()));
+}
+
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (m_sink.doubleClick && !m_spaceHeld)
+        m_sink.doubleClick(e, screenToDoc(e->position()));
+}
+
+void CanvasView::tabletEvent(QTabletEvent* e)
+{
+    // Pressure reaches the tools through the sink; Qt then synthesises the mouse events.
+    if (m_sink.tablet)
+        m_sink.tablet(e, screenToDoc(e->position()));
+    e->ignore();
+}
+
+void CanvasView::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    if (m_sink.wheel && m_sink.wheel(e))
+        return;
+    // Qt reports a notch away from the user as positive: that zooms in.
+    const int dy = e->angleDelta().y();
+    if (dy == 0)
+        return; // a purely horizontal scroll does not zoom
+    m_state.zoom = dy > 0 ? std::min(kMaxZoom, m_state.zoom * 1.1) : std::max(kMinZoom, m_state.zoom / 1.1);
+    updateTransform(m_state);
+}
+
+void CanvasView::contextMenuEvent(QContextMenuEvent* e)
+{
+    emit contextMenuRequested(e->globalPos());
+}
+
+void CanvasView::leaveEvent(QEvent*)
+{
+    update();
+}
+
+} // namespace tc

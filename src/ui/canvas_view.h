@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/composite_pyramid.h"
+
+#include "tools/viewport.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+
+namespace tc {
+
+struct EditorState;
+
+// The document view ("main-canvas"): paints, in order, the checkerboard, the composited
+// document (only what is visible, at device resolution), the mask overlay, grid and guides,
+// and the overlays tools add. Pointer input on it is handed to the tool framework; Space and the
+// hand tool pan, the wheel zooms.
+class CanvasView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CanvasView(EditorState& state, QWidget* parent = nullptr);
+
+    ViewGeometry view() const;
+    QPointF screenToDoc(QPointF widgetPos) const;
+
+    // The model's announcements.
+    void pictureChanged(QRect docDirty);
+    void sizeChanged();
+    void viewChanged();
+
+    bool isSpacePanning() const { return m_spaceHeld; }
+    void setSpaceHeld(bool held);
+
+    // Extra painting on top of the picture, in document coordinates (tool previews).
+    using OverlayPainter = std::function<void(QPainter&, const ViewGeometry&)>;
+    void addOverlay(OverlayPainter painter) { m_overlays.push_back(std::move(painter)); }
+
+    // Pointer events the view does not consume itself (panning) go to this handler.
+    struct PointerSink {
+        std::function<void(QMouseEvent*, QPointF doc)> press, move, release, doubleClick;
+        std::function<void(QTabletEvent*, QPointF doc)> tablet;
+        std::function<bool(QWheelEvent*)> wheel; // true when the tool took it (Alt+wheel sizes)
+    };
+    void setPointerSink(PointerSink sink) { m_sink = std::move(sink); }
+
+signals:
+    void pointerMovedOverDocument(QPointF doc);
+    void contextMenuRequested(QPoint globalPos);
+    void areaResized();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void tabletEvent(QTabletEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void paintDocument(QPainter& p, const ViewGeometry& view, const QRectF& visibleDoc);
+    void paintGridAndGuides(QPainter& p, const ViewGeometry& view);
+    bool wantsDeviceResolution(double devicePerDoc) const;
+    void updateCursor();
+
+    EditorState& m_state;
+    CompositePyramid m_pyramid;
+    QPixmap m_checker;
+    std::vector<OverlayPainter> m_overlays;
+    PointerSink m_sink;
+    bool m_spaceHeld = false;
+    bool m_panning = false;
+    QPointF m_lastPanPos;
+    // Device-resolution rendering of the visible area, for layers scaled or rotated by their
+    // quick effects when magnified.
+    Surface m_deviceView;
+    QRectF m_deviceViewKey;
+    double m_deviceViewZoom = 0;
+    bool m_deviceViewStale = true;
+    Surface m_maskTint;
+    QRegion m_maskTintStale;
+};
+
+} // namespace tc

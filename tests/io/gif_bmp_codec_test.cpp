@@ -1,0 +1,45 @@
+#include "io/codec_fixtures.h"
+#include "io/image_codec.h"
+#include "support/pixel_compare.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+TEST(GifCodec, OpensTheFirstFrame)
+{
+    const QByteArray gif = test::gifFile(5, 3, {Qt::red, Qt::blue}, {0, 1});
+    const auto decoded = decodeImage(gif);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->size(), QSize(5, 3));
+    EXPECT_TRUE(test::rgbaNear(test::rgbaAt(*decoded, 4, 2), {255, 0, 0, 255}, 0));
+}
+
+// Qt refuses images over 128 MB unless told otherwise; a GIF's screen may be far larger than
+// the frame that it holds, so this one is tiny.
+TEST(GifCodec, OpensImagesOverQtsDefaultMemoryLimit)
+{
+    const auto decoded = decodeImage(test::gifFile(6000, 6000, {Qt::red}, {0}, QSize(2, 2)));
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->size(), QSize(6000, 6000));
+    EXPECT_TRUE(test::rgbaNear(test::rgbaAt(*decoded, 1, 1), {255, 0, 0, 255}, 0));
+}
+
+TEST(BmpCodec, RoundTripsThroughQtsWriter)
+{
+    const Surface original = test::patternSurface(13, 7, test::Alpha::Opaque);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(original.image().convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"));
+    const auto decoded = decodeImage(bmp);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_TRUE(test::surfacesMatch(*decoded, original, 0, "bmp"));
+}
+
+} // namespace
+} // namespace tc
