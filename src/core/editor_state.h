@@ -42,11 +42,18 @@ struct Guide {
 // A parked document (a project tab).
 struct ProjectTab {
     QString name = "Untitled";
+    QString projectId; // the record auto-save writes this document to; empty until it has one
     int docW = 1200, docH = 800;
     std::vector<Layer> layers; // copies share pixels with whoever else holds them
     int activeLayerIdx = 0;
     double zoom = 1, panX = 0, panY = 0;
     QString fgColor = "#ffffff", bgColor = "#000000";
+    // Only on a smart-object source tab: the tab and layer it writes back to when closed.
+    struct SmartObjectRef {
+        int tabIdx;
+        int layerIdx;
+    };
+    std::optional<SmartObjectRef> _smartObjectRef;
 };
 
 // The document-resolution picture, refreshed lazily where it went stale.
@@ -112,6 +119,8 @@ struct EditorState {
 
     // ---- files ----
     bool _isDirty = false;
+    // The live document's record in the project store; every document has its own.
+    QString projectId;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;
     int _tabCounter = 1;

@@ -121,6 +121,7 @@ void Surface::resize(int width, int height)
     m_image = allocate(width, height);
     m_detachedFrom = 0;
     m_dirty = rect();
+    ++m_writes;
 }
 
 void Surface::clear()
@@ -139,6 +140,7 @@ void Surface::fill(uint32_t premultipliedArgb)
     if (!m_image.isNull())
         fillRows(m_image, premultipliedArgb);
     m_dirty = rect();
+    ++m_writes;
 }
 
 void Surface::detach()

@@ -85,6 +85,15 @@ public:
     // changed instead of a whole copy.
     uint64_t detachedFrom() const { return m_detachedFrom; }
     QRect changedSinceDetach() const { return m_dirty; }
+    // Identifies the pixels' content for the run: it changes whenever the pixels may have been
+    // written (every writable access counts), so work derived from pixels (encoded files,
+    // thumbnails) can be cached against it.
+    struct ContentKey {
+        uint64_t buffer = 0, writes = 0;
+        bool operator==(const ContentKey&) const = default;
+        auto operator<=>(const ContentKey&) const = default;
+    };
+    ContentKey contentKey() const { return {bufferId(), m_writes}; }
 
     // Premultiplied ARGB at (x, y); 0 outside.
     uint32_t pixel(int x, int y) const;
@@ -103,11 +112,13 @@ private:
     {
         detach();
         m_dirty |= r & rect();
+        ++m_writes;
     }
 
     QImage m_image;
     uint64_t m_detachedFrom = 0;
     QRect m_dirty;
+    uint64_t m_writes = 0;
 };
 
 // Channel access for premultiplied ARGB32 words.
