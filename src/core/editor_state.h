@@ -56,6 +56,16 @@ struct ProjectTab {
     std::optional<SmartObjectRef> _smartObjectRef;
 };
 
+// The editor's own clipboard (not the system's): a piece cut out by a selection, or a whole layer.
+struct ClipboardContent {
+    enum class Kind { SelectionPiece, WholeLayer };
+    Kind kind = Kind::WholeLayer;
+    Surface pixels;      // selection piece: the selection's bounding box
+    double sx = 0, sy = 0; // selection piece: the box's document position
+    Layer layer;         // whole layer: its copy
+    QString sourceName;
+};
+
 // The document-resolution picture, refreshed lazily where it went stale.
 struct CompositeCache {
     Surface image;
@@ -121,6 +131,7 @@ struct EditorState {
     bool _isDirty = false;
     // The live document's record in the project store; every document has its own.
     QString projectId;
+    std::optional<ClipboardContent> _clipboard;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;
     int _tabCounter = 1;
