@@ -1,5 +1,6 @@
 #include "core/color.h"
 
+#include "core/editor_state.h"
 #include "core/surface.h"
 
 #include <algorithm>
@@ -173,6 +174,103 @@ std::optional<Rgba> parseColor(std::string_view text)
     if (!named.isValid())
         return std::nullopt;
     return Rgba{uint8_t(named.red()), uint8_t(named.green()), uint8_t(named.blue()), 1.0};
+}
+
+} // namespace tc
+
+namespace tc {
+
+std::optional<Rgb8> hexToRgb(std::string_view hex)
+{
+    if (!hex.empty() && hex.front() == '#')
+        hex.remove_prefix(1);
+    if (hex.size() != 6)
+        return std::nullopt;
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        const char c = char(std::tolower(static_cast<unsigned char>(hex[size_t(i)])));
+        v[i] = hexDigit(c);
+        if (v[i] < 0)
+            return std::nullopt;
+    }
+    return Rgb8{v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]};
+}
+
+QString rgbToHex(double r, double g, double b)
+{
+    auto byte = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    return QString::asprintf("#%02x%02x%02x", byte(r), byte(g), byte(b));
+}
+
+Rgb8 hsbToRgb(double h, double s, double v)
+{
+    const int i = int(std::floor(h * 6));
+    const double f = h * 6 - i;
+    const double p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+    double r = 0, g = 0, b = 0;
+    switch (((i % 6) + 6) % 6) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    default: r = v, g = p, b = q; break;
+    }
+    // Rounded half up.
+    auto byte = [](double x) { return int(std::floor(x * 255 + 0.5)); };
+    return Rgb8{byte(r), byte(g), byte(b)};
+}
+
+Hsb rgbToHsb(int r8, int g8, int b8)
+{
+    const double r = r8 / 255.0, g = g8 / 255.0, b = b8 / 255.0;
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    Hsb out;
+    out.b = mx;
+    out.s = mx == 0 ? 0 : (mx - mn) / mx;
+    if (mx != mn) {
+        const double d = mx - mn;
+        if (mx == r)
+            out.h = (g - b) / d + (g < b ? 6 : 0);
+        else if (mx == g)
+            out.h = (b - r) / d + 2;
+        else
+            out.h = (r - g) / d + 4;
+        out.h /= 6;
+    }
+    return out;
+}
+
+} // namespace tc
+
+namespace tc {
+
+void setFgColor(EditorState& state, const QString& hex)
+{
+    const auto rgb = hexToRgb(hex.toStdString());
+    if (!rgb)
+        return;
+    state.fgColor = rgbToHex(rgb->r, rgb->g, rgb->b);
+    const Hsb hsb = rgbToHsb(rgb->r, rgb->g, rgb->b);
+    state.hue = hsb.h;
+    state.sat = hsb.s;
+    state.bright = hsb.b;
+    notify(state, DocumentChange::Kind::Colors);
+}
+
+void setBgColor(EditorState& state, const QString& hex)
+{
+    const auto rgb = hexToRgb(hex.toStdString());
+    if (!rgb)
+        return;
+    state.bgColor = rgbToHex(rgb->r, rgb->g, rgb->b);
+    notify(state, DocumentChange::Kind::Colors);
+}
+
+void swapColors(EditorState& state)
+{
+    std::swap(state.fgColor, state.bgColor);
+    setFgColor(state, state.fgColor);
 }
 
 } // namespace tc

@@ -29,3 +29,29 @@ struct Rgba {
 std::optional<Rgba> parseColor(std::string_view text);
 
 } // namespace tc
+
+namespace tc {
+
+struct Rgb8 {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb8&) const = default;
+};
+struct Hsb {
+    double h = 0, s = 0, b = 0; // each 0..1
+};
+
+// "#rrggbb" (either case, "#" optional) to bytes; nothing for anything else.
+std::optional<Rgb8> hexToRgb(std::string_view hex);
+// Bytes, rounded and limited to 0..255, to "#" and six lower-case hex digits.
+QString rgbToHex(double r, double g, double b);
+Rgb8 hsbToRgb(double h, double s, double v);
+Hsb rgbToHsb(int r, int g, int b);
+
+struct EditorState;
+
+// The working colours. Each announces the change; the interface brings its controls in line.
+void setFgColor(EditorState& state, const QString& hex);
+void setBgColor(EditorState& state, const QString& hex);
+void swapColors(EditorState& state);
+
+} // namespace tc

@@ -1,5 +1,6 @@
 #include "core/document.h"
 
+#include "core/color.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
@@ -179,8 +180,7 @@ void launchEditor(EditorState& state)
     }
     state.tool = "move";
     notify(state, DocumentChange::Kind::Tool);
-    state.fgColor = "#ffffff";
-    notify(state, DocumentChange::Kind::Colors);
+    setFgColor(state, "#ffffff");
     notify(state, DocumentChange::Kind::QuickFxPanel);
     if (state.projects.empty()) {
         state.projects.push_back(ProjectTab{});

@@ -23,6 +23,7 @@ struct DocumentChange {
         FilterStackPanel,
         Tabs,
         Tool,
+        ToolOptions, // a control of the options bar changed
         Colors,
         Selection,
         Guides,      // guides or grid

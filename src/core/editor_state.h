@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,7 @@ struct EditorState {
     std::vector<Layer> layers; // index 0 is the top
     int activeLayerIdx = 0;
     std::vector<int> selectedLayerIdxs{0}; // a set, kept in insertion order
+    bool _multiSelectMode = false;        // row clicks add and remove, as with Ctrl
 
     // ---- view ----
     double zoom = 1;
@@ -96,6 +98,19 @@ struct EditorState {
     QString fgColor = "#ffffff", bgColor = "#000000";
     std::string tool = "move";
     double hue = 0, sat = 1, bright = 1;
+    // Values of the tool options bar's controls, by control id; unset controls read their
+    // defaults (tools/tool_options.h).
+    struct OptionValue {
+        double slider = 0; // what tools use
+        double box = 0;    // what the number box beside it shows (may exceed the slider)
+    };
+    std::map<std::string, OptionValue, std::less<>> toolOptions;
+    double _lastPressure = 1;
+    bool _brushPixelMode = false;
+    bool _pixelPerfect = false;
+    std::string _symmetry = "none";
+    bool _pencilGridEnabled = false;
+    bool _userPickedTextColor = false;
 
     // ---- history ----
     std::vector<HistoryEntry> history;

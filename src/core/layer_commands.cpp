@@ -486,4 +486,87 @@ void unlinkLayer(EditorState& state)
     toast(state, "Layer unlinked");
 }
 
+void syncLayerSelection(EditorState& state)
+{
+    auto& sel = state.selectedLayerIdxs;
+    if (std::find(sel.begin(), sel.end(), state.activeLayerIdx) == sel.end())
+        sel.push_back(state.activeLayerIdx);
+}
+
+void layerRowClicked(EditorState& state, int index, RowClick kind)
+{
+    if (!inRange(state, index))
+        return;
+    auto& sel = state.selectedLayerIdxs;
+    const bool selected = std::find(sel.begin(), sel.end(), index) != sel.end();
+    switch (kind) {
+    case RowClick::Toggle:
+        if (selected && index != state.activeLayerIdx) {
+            sel.erase(std::remove(sel.begin(), sel.end(), index), sel.end());
+        } else {
+            if (!selected)
+                sel.push_back(index);
+            state.activeLayerIdx = index;
+        }
+        break;
+    case RowClick::Range: {
+        const int a = std::min(state.activeLayerIdx, index), b = std::max(state.activeLayerIdx, index);
+        for (int i = a; i <= b; ++i)
+            if (std::find(sel.begin(), sel.end(), i) == sel.end())
+                sel.push_back(i);
+        state.activeLayerIdx = index;
+        break;
+    }
+    case RowClick::Plain:
+        // Clicking the only selected, active row again changes nothing, so a double-click can
+        // reach its name.
+        if (index == state.activeLayerIdx && sel.size() == 1 && sel.front() == index)
+            return;
+        selectOnly(state, index);
+        break;
+    }
+    state.editingMask = false;
+    syncLayerSelection(state);
+    notify(state, Kind::LayersPanel);
+    notify(state, Kind::QuickFxPanel);
+    composite(state);
+}
+
+void moveLayerTo(EditorState& state, int from, int to)
+{
+    if (!inRange(state, from) || !inRange(state, to) || from == to)
+        return;
+    const bool wasActive = from == state.activeLayerIdx;
+    Layer moved = std::move(state.layers[from]);
+    state.layers.erase(state.layers.begin() + from);
+    state.layers.insert(state.layers.begin() + to, std::move(moved));
+    if (wasActive)
+        state.activeLayerIdx = to;
+    state.selectedLayerIdxs = {state.activeLayerIdx};
+    notify(state, Kind::LayersPanel);
+    composite(state);
+}
+
+bool renameLayer(EditorState& state, int index, const QString& text)
+{
+    if (!inRange(state, index))
+        return false;
+    const QString name = text.trimmed();
+    if (name.isEmpty() || name == state.layers[index].name)
+        return false;
+    state.layers[index].name = name;
+    pushHistory(state, "Rename Layer");
+    notify(state, Kind::LayersPanel);
+    return true;
+}
+
+void toggleLayerVisibility(EditorState& state, int index)
+{
+    if (!inRange(state, index))
+        return;
+    state.layers[index].visible = !state.layers[index].visible;
+    notify(state, Kind::LayersPanel);
+    composite(state);
+}
+
 } // namespace tc

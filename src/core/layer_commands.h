@@ -43,4 +43,16 @@ void rasterizeSmartObject(EditorState& state);
 void linkSelectedLayers(EditorState& state);
 void unlinkLayer(EditorState& state);
 
+// ---- the layers panel's row actions ----
+
+// The selection always holds the active layer after a rebuild.
+void syncLayerSelection(EditorState& state);
+enum class RowClick { Plain, Toggle, Range }; // plain, Ctrl (or multi-select mode), Shift
+void layerRowClicked(EditorState& state, int index, RowClick kind);
+// Drag and drop: the layer at `from` takes the place of the layer at `to`. No history entry.
+void moveLayerTo(EditorState& state, int from, int to);
+// Trimmed, non-empty and different: renames and records "Rename Layer".
+bool renameLayer(EditorState& state, int index, const QString& text);
+void toggleLayerVisibility(EditorState& state, int index);
+
 } // namespace tc

@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/parallel.h"
+#include "tools/tool.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,12 +77,27 @@ void CanvasView::setSpaceHeld(bool held)
     updateCursor();
 }
 
+void CanvasView::toolChanged()
+{
+    updateCursor();
+    update();
+}
+
 void CanvasView::updateCursor()
 {
-    if (m_spaceHeld || m_state.tool == "hand")
+    if (m_spaceHeld || m_state.tool == "hand") {
         setCursor(m_panning ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-    else
-        setCursor(Qt::CrossCursor);
+        return;
+    }
+    const ToolInfo* info = findTool(m_state.tool);
+    switch (info ? info->cursor : ToolCursor::Crosshair) {
+    case ToolCursor::Move: setCursor(Qt::SizeAllCursor); break;
+    case ToolCursor::TextBeam: setCursor(Qt::IBeamCursor); break;
+    case ToolCursor::ZoomIn: setCursor(Qt::CrossCursor); break;
+    case ToolCursor::OpenHand: setCursor(Qt::OpenHandCursor); break;
+    case ToolCursor::Arrow: setCursor(Qt::ArrowCursor); break;
+    default: setCursor(Qt::CrossCursor); break;
+    }
 }
 
 void CanvasView::resizeEvent(QResizeEvent*)

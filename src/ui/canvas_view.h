@@ -31,6 +31,8 @@ public:
     void viewChanged();
 
     bool isSpacePanning() const { return m_spaceHeld; }
+    // The cursor, the brush circle and the display mode follow the tool.
+    void toolChanged();
     void setSpaceHeld(bool held);
 
     // Extra painting on top of the picture, in document coordinates (tool previews).

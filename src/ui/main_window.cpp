@@ -5,9 +5,16 @@
 #include "core/history.h"
 #include "core/layer_commands.h"
 #include "core/app_config.h"
+#include "core/color.h"
+#include "tools/tool_controller.h"
+#include "tools/tool_options.h"
 #include "tools/viewport.h"
 #include "ui/canvas_view.h"
+#include "ui/color_panel.h"
 #include "ui/history_panel.h"
+#include "ui/layers_panel.h"
+#include "ui/options_bar.h"
+#include "ui/tool_bar.h"
 #include "ui/key_map.h"
 #include "ui/menu_spec.h"
 #include "ui/new_document_dialog.h"
@@ -16,6 +23,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QTabletEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -92,15 +101,17 @@ void MainWindow::Hooks::toast(const QString& message)
     m_window.m_toast->show(message);
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this))
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state))
 {
     setObjectName(QString::fromUtf8(config::kWindowLabel));
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
     resize(config::kWindowWidth, config::kWindowHeight);
-    buildInterface();
     registerCommands();
+    buildInterface();
     rebuildMenus();
+    connectPointerInput();
     setHooks(m_state, m_hooks.get());
     qApp->installEventFilter(this);
     launchEditor(m_state);
@@ -115,9 +126,18 @@ MainWindow::~MainWindow()
 void MainWindow::buildInterface()
 {
     auto* central = new QWidget;
-    auto* outer = new QHBoxLayout(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_options = new OptionsBar(m_state, m_commands);
+    column->addWidget(m_options);
+    auto* outer = new QHBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    column->addLayout(outer, 1);
+    m_toolBar = new ToolBar(m_state, *m_tools);
+    outer->addWidget(m_toolBar);
+    connect(m_toolBar, &ToolBar::pickColorRequested, this, &MainWindow::pickColor);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter);
@@ -144,16 +164,25 @@ void MainWindow::buildInterface()
     side->setObjectName("panels");
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(4, 4, 4, 4);
-    auto* historyTitle = new QLabel("History");
-    historyTitle->setObjectName("panel-title");
+    auto title = [](const char* text) {
+        auto* l = new QLabel(text);
+        l->setObjectName("panel-title");
+        return l;
+    };
+    m_color = new ColorPanel(m_state);
+    connect(m_color, &ColorPanel::pickColorRequested, this, &MainWindow::pickColor);
+    sideLayout->addWidget(title("Color"));
+    sideLayout->addWidget(m_color);
+    m_layers = new LayersPanel(m_state, m_commands);
+    sideLayout->addWidget(m_layers, 3);
     m_history = new HistoryPanel(m_state);
-    sideLayout->addWidget(historyTitle);
+    sideLayout->addWidget(title("History"));
     sideLayout->addWidget(m_history, 1);
-    side->setMinimumWidth(220);
+    side->setMinimumWidth(240);
     splitter->addWidget(side);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
-    splitter->setSizes({1140, 260});
+    splitter->setSizes({1080, 280});
     setCentralWidget(central);
 
     // Status bar: size, zoom with its buttons, pointer position and tool.
@@ -268,6 +297,60 @@ void MainWindow::registerCommands()
     add("clearGuides", "Clear Guides", "", op(clearGuides));
 }
 
+void MainWindow::connectPointerInput()
+{
+    auto event = [this](QMouseEvent* e, QPointF doc) {
+        PointerEvent p;
+        p.docX = doc.x();
+        p.docY = doc.y();
+        p.button = e->button();
+        p.buttons = e->buttons();
+        p.modifiers = e->modifiers();
+        if (m_penPressure) {
+            p.stylus = true;
+            p.pressure = *m_penPressure;
+        }
+        return p;
+    };
+    CanvasView::PointerSink sink;
+    sink.press = [this, event](QMouseEvent* e, QPointF doc) { m_tools->press(event(e, doc)); };
+    sink.move = [this, event](QMouseEvent* e, QPointF doc) { m_tools->move(event(e, doc)); };
+    sink.release = [this, event](QMouseEvent* e, QPointF doc) {
+        m_tools->release(event(e, doc));
+        m_penPressure.reset();
+    };
+    sink.doubleClick = [this, event](QMouseEvent* e, QPointF doc) { m_tools->doubleClick(event(e, doc)); };
+    sink.tablet = [this](QTabletEvent* e, QPointF) {
+        if (e->type() == QEvent::TabletRelease)
+            m_penPressure.reset();
+        else
+            m_penPressure = e->pressure();
+    };
+    sink.wheel = [this](QWheelEvent* e) {
+        if (!(e->modifiers() & Qt::AltModifier))
+            return false;
+        // Alt turns vertical wheel motion into horizontal on some systems.
+        const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+        if (delta != 0)
+            changeToolSize(m_state, delta > 0 ? 1 : -1, 0.1);
+        return true;
+    };
+    m_canvas->setPointerSink(std::move(sink));
+}
+
+void MainWindow::pickColor(bool foreground)
+{
+    const QColor initial(foreground ? m_state.fgColor : m_state.bgColor);
+    const QColor chosen = QColorDialog::getColor(initial, this, foreground ? "Foreground Color" : "Background Color");
+    if (!chosen.isValid())
+        return;
+    const QString hex = rgbToHex(chosen.red(), chosen.green(), chosen.blue());
+    if (foreground)
+        setFgColor(m_state, hex);
+    else
+        setBgColor(m_state, hex);
+}
+
 void MainWindow::rebuildMenus()
 {
     buildMenuBar(menuBar(), m_commands);
@@ -319,7 +402,19 @@ void MainWindow::onChange(const DocumentChange& change)
         break;
     case K::Tool:
         updateStatus();
-        m_canvas->update();
+        m_toolBar->refresh();
+        m_options->showGroupForTool();
+        m_canvas->toolChanged();
+        break;
+    case K::ToolOptions:
+        m_options->refreshValues();
+        break;
+    case K::Colors:
+        m_toolBar->refresh();
+        m_color->refresh();
+        break;
+    case K::LayersPanel:
+        m_layers->rebuild();
         break;
     default:
         break;
@@ -360,6 +455,28 @@ bool MainWindow::handleKey(QKeyEvent* e)
     if (const auto id = commandForKey(*e)) {
         m_commands.run(*id);
         return true; // bound keys never fall through to anything else
+    }
+    const auto mods = e->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
+        return true; // any other key with Ctrl does nothing
+    if (mods & Qt::AltModifier)
+        return false;
+    const int key = e->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const char letter = char('A' + (key - Qt::Key_A));
+        if (letter == 'X') {
+            swapColors(m_state);
+            return true;
+        }
+        if (const ToolInfo* t = toolForKey(letter)) {
+            m_tools->setTool(std::string(t->id));
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight) {
+        changeToolSize(m_state, key == Qt::Key_BracketRight ? 1 : -1, 0.15);
+        return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QLabel;
@@ -15,9 +16,14 @@ class QToolButton;
 namespace tc {
 
 class CanvasView;
+class ColorPanel;
 class HistoryPanel;
+class LayersPanel;
 class Notification;
+class OptionsBar;
 class Ruler;
+class ToolBar;
+class ToolController;
 
 // The one editor window ("main"). It owns the editor state, turns the model's announcements
 // into widget updates and routes menus, keys and pointer input to the model's operations.
@@ -30,6 +36,8 @@ public:
     EditorState& state() { return m_state; }
     CommandRegistry& commands() { return m_commands; }
     CanvasView* canvasView() const { return m_canvas; }
+    ToolController& tools() { return *m_tools; }
+    LayersPanel* layersPanel() const { return m_layers; }
     Notification* notification() const { return m_toast; }
 
     // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
@@ -51,10 +59,17 @@ private:
     void updateStatus();
     void showNewDocumentDialog();
     void showCanvasContextMenu(QPoint globalPos);
+    void pickColor(bool foreground);
+    void connectPointerInput();
 
     EditorState m_state;
     std::unique_ptr<Hooks> m_hooks;
     CommandRegistry m_commands;
+    std::unique_ptr<ToolController> m_tools;
+    ToolBar* m_toolBar = nullptr;
+    OptionsBar* m_options = nullptr;
+    ColorPanel* m_color = nullptr;
+    LayersPanel* m_layers = nullptr;
 
     CanvasView* m_canvas = nullptr;
     Ruler* m_rulerH = nullptr;
@@ -68,6 +83,7 @@ private:
     QLabel* m_statusTool = nullptr;
     QMenu* m_canvasMenu = nullptr;
     int m_moveCount = 0;
+    std::optional<double> m_penPressure; // from the tablet, while a pen touches
 };
 
 // "select-rect" shows as "Select Rect".

@@ -4,16 +4,16 @@
 
 namespace tc {
 
-Notification::Notification(QWidget* window) : QLabel(window)
+Notification::Notification(QWidget* window) : QLabel(window), m_hide(new QTimer(this))
 {
     setObjectName("toast");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignCenter);
     setMargin(8);
     hide();
-    m_hide.setSingleShot(true);
-    m_hide.setInterval(kVisibleMs);
-    connect(&m_hide, &QTimer::timeout, this, &QLabel::hide);
+    m_hide->setSingleShot(true);
+    m_hide->setInterval(kVisibleMs);
+    connect(m_hide, &QTimer::timeout, this, &QLabel::hide);
     window->installEventFilter(this);
 }
 
@@ -24,7 +24,7 @@ void Notification::show(const QString& message)
     reposition();
     raise();
     QLabel::show();
-    m_hide.start();
+    m_hide->start();
 }
 
 void Notification::reposition()

@@ -19,7 +19,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTimer m_hide;
+    QTimer* m_hide;
 };
 
 } // namespace tc

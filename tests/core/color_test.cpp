@@ -1,6 +1,8 @@
 #include "core/color.h"
 #include "core/font_spec.h"
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace tc {
@@ -60,6 +62,79 @@ TEST(FontSpec, ParsesTheShorthand)
     EXPECT_FALSE(parseFontSpec("Inter"));
     EXPECT_FALSE(parseFontSpec("48px"));
     EXPECT_FALSE(parseFontSpec("heavy 12px serif"));
+}
+
+} // namespace
+} // namespace tc
+
+#include "core/palette.h"
+#include "core/canvas2d.h"
+
+namespace tc {
+namespace {
+
+TEST(ColorHelpers, ConversionsRoundTrip)
+{
+    EXPECT_EQ(rgbToHex(255, 136.4, -3), "#ff8800");
+    EXPECT_EQ(hexToRgb("#FF8800"), (Rgb8{255, 136, 0}));
+    EXPECT_FALSE(hexToRgb("#f80"));
+    EXPECT_EQ(hsbToRgb(0, 1, 1), (Rgb8{255, 0, 0}));
+    EXPECT_EQ(hsbToRgb(1.0 / 3, 1, 1), (Rgb8{0, 255, 0}));
+    EXPECT_EQ(hsbToRgb(0.5, 0.5, 0.5), (Rgb8{64, 128, 128}));
+    const Hsb grey = rgbToHsb(128, 128, 128);
+    EXPECT_EQ(grey.h, 0);
+    EXPECT_EQ(grey.s, 0);
+    for (int r : {0, 17, 128, 255})
+        for (int g : {0, 64, 200})
+            for (int b : {3, 99, 255}) {
+                const Hsb h = rgbToHsb(r, g, b);
+                EXPECT_EQ(hsbToRgb(h.h, h.s, h.b), (Rgb8{r, g, b}));
+            }
+}
+
+Surface paletteFixture(const char* background, const char* spot, int spotSize)
+{
+    Surface s(200, 200);
+    Canvas2D c(s);
+    c.setFillStyle(background);
+    c.fillRect(0, 0, 200, 200);
+    if (spot) {
+        c.setFillStyle(spot);
+        c.fillRect(0, 0, spotSize, spotSize);
+    }
+    return s;
+}
+
+TEST(Palette, FlatImageGivesOneSwatchAndVividColourLeads)
+{
+    auto flat = extractPalette(paletteFixture("#336699", nullptr, 0));
+    ASSERT_EQ(flat.colors.size(), 1u);
+    EXPECT_EQ(flat.colors[0], "#336699");
+
+    // A small vivid red patch on a large grey field scores higher than the grey.
+    auto mixed = extractPalette(paletteFixture("#808080", "#ff0000", 60));
+    ASSERT_EQ(mixed.colors.size(), 2u);
+    EXPECT_EQ(mixed.colors[0], "#ff0000");
+    EXPECT_EQ(mixed.colors[1], "#808080");
+
+    EXPECT_EQ(extractPalette(Surface()).error, "No image yet");
+    EXPECT_EQ(extractPalette(Surface(10, 10)).error, "Image is empty");
+}
+
+TEST(Palette, CodeFormatsAndSavedList)
+{
+    const std::vector<QString> colors{"#ff8800", "#112233"};
+    EXPECT_EQ(paletteAsCode(colors, PaletteCodeFormat::HexList), "#FF8800, #112233");
+    EXPECT_EQ(paletteAsCode(colors, PaletteCodeFormat::CssVariables), ":root {\n  --color-1: #FF8800;\n  --color-2: #112233;\n}");
+    EXPECT_EQ(paletteAsCode(colors, PaletteCodeFormat::Tailwind), "colors: {\n  'palette-1': '#FF8800',\n  'palette-2': '#112233',\n}");
+    EXPECT_EQ(paletteAsCode(colors, PaletteCodeFormat::Json), "[\n  \"#FF8800\",\n  \"#112233\"\n]");
+    QJsonArray list;
+    for (int i = 0; i < 26; ++i)
+        list = addSavedPalette(list, "P" + QString::number(i), colors, i);
+    ASSERT_EQ(list.size(), 25);
+    EXPECT_EQ(list.first().toObject()["name"].toString(), "P25");
+    EXPECT_EQ(list.last().toObject()["name"].toString(), "P1");
+    EXPECT_EQ(renderPaletteImage(colors).size(), QSize(600, 160));
 }
 
 } // namespace

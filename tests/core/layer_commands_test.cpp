@@ -254,3 +254,84 @@ TEST_F(LayerCommands, MoveAndFlattenAndOpacity)
 
 } // namespace
 } // namespace tc
+
+namespace tc {
+namespace {
+
+class LayerRowsLogic : public test::EditorFixture {
+protected:
+    void SetUp() override
+    {
+        makeDocument(10, 10, {solidLayer("A", 1, 1, 0), solidLayer("B", 1, 1, 0), solidLayer("C", 1, 1, 0), solidLayer("D", 1, 1, 0)});
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Layer& l : state.layers)
+            out << l.name;
+        return out;
+    }
+};
+
+TEST_F(LayerRowsLogic, DragAndDropTakesTheTargetsPlace)
+{
+    struct Case {
+        int from, to;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {0, 2, {"B", "C", "A", "D"}},
+        {3, 1, {"A", "D", "B", "C"}},
+        {1, 1, {"A", "B", "C", "D"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        state.activeLayerIdx = c.from;
+        const auto entries = state.history.size();
+        moveLayerTo(state, c.from, c.to);
+        EXPECT_EQ(names(), c.order);
+        EXPECT_EQ(state.history.size(), entries); // no history entry
+        if (c.from != c.to)
+            EXPECT_EQ(state.activeLayerIdx, c.to);
+    }
+}
+
+TEST_F(LayerRowsLogic, ClicksWithShiftAndCtrl)
+{
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+    layerRowClicked(state, 3, RowClick::Range);
+    EXPECT_EQ(state.activeLayerIdx, 3);
+    EXPECT_EQ(state.selectedLayerIdxs.size(), 4u);
+    layerRowClicked(state, 3, RowClick::Toggle); // Ctrl on the active row keeps it
+    EXPECT_EQ(state.selectedLayerIdxs.size(), 4u);
+    layerRowClicked(state, 1, RowClick::Toggle); // Ctrl on another selected row drops it
+    EXPECT_EQ(state.selectedLayerIdxs.size(), 3u);
+    EXPECT_EQ(state.activeLayerIdx, 3);
+    layerRowClicked(state, 2, RowClick::Plain);
+    EXPECT_EQ(state.selectedLayerIdxs, std::vector<int>{2});
+
+    // Another row leaves mask editing; the lone active row changes nothing, mask editing included.
+    state.editingMask = true;
+    layerRowClicked(state, 2, RowClick::Plain);
+    EXPECT_TRUE(state.editingMask);
+    layerRowClicked(state, 0, RowClick::Plain);
+    EXPECT_FALSE(state.editingMask);
+}
+
+TEST_F(LayerRowsLogic, RenamingAndVisibility)
+{
+    const auto entries = state.history.size();
+    EXPECT_FALSE(renameLayer(state, 0, "   "));
+    EXPECT_FALSE(renameLayer(state, 0, "A"));
+    EXPECT_EQ(state.history.size(), entries);
+    EXPECT_TRUE(renameLayer(state, 0, "  Sky  "));
+    EXPECT_EQ(state.layers[0].name, "Sky");
+    EXPECT_EQ(state.history.back().label, "Rename Layer");
+    toggleLayerVisibility(state, 1);
+    EXPECT_FALSE(state.layers[1].visible);
+    EXPECT_EQ(state.history.size(), entries + 1);
+}
+
+} // namespace
+} // namespace tc

@@ -1,0 +1,96 @@
+#include "tools/tool_controller.h"
+
+#include "core/compositing.h"
+#include "core/editor_state.h"
+
+namespace tc {
+
+ToolController::ToolController(EditorState& state) : m_state(state) {}
+ToolController::~ToolController() = default;
+
+Tool* ToolController::tool(const std::string& name)
+{
+    auto it = m_tools.find(name);
+    if (it != m_tools.end())
+        return it->second.get();
+    const ToolInfo* info = findTool(name);
+    if (!info || !info->make)
+        return nullptr;
+    return m_tools.emplace(name, info->make()).first->second.get();
+}
+
+Tool* ToolController::currentTool()
+{
+    return tool(m_state.tool);
+}
+
+void ToolController::setTool(const std::string& name)
+{
+    if (!findTool(name))
+        return;
+    const std::string previous = m_state.tool;
+    if (Tool* old = tool(previous); old && previous != name)
+        old->deactivate(m_state);
+    m_state._brushPixelMode = name == "pencil";
+    m_state.tool = name;
+    if (name != "text")
+        m_state._userPickedTextColor = false;
+    if (Tool* now = tool(name))
+        now->activate(m_state);
+    notify(m_state, DocumentChange::Kind::Tool);
+    // Pixel mode changes how the picture is displayed.
+    if ((previous == "pencil") != (name == "pencil"))
+        notify(m_state, DocumentChange::Kind::Canvas);
+}
+
+void ToolController::press(const PointerEvent& e)
+{
+    Tool* t = currentTool();
+    m_state.isDrawing = true;
+    m_state._interacting = true;
+    m_state._lastPressure = e.stylus && e.pressure > 0 ? e.pressure : 1.0;
+    m_state.lastX = m_state.drawStartX = e.docX;
+    m_state.lastY = m_state.drawStartY = e.docY;
+    const PressResult r = t ? t->press(m_state, e) : PressResult::Done;
+    if (r == PressResult::Done) {
+        // Complete at once: no interaction is left open.
+        m_state.isDrawing = false;
+        m_state._interacting = false;
+    }
+}
+
+void ToolController::move(const PointerEvent& e)
+{
+    Tool* t = currentTool();
+    if (!m_state.isDrawing) {
+        if (t)
+            t->hover(m_state, e);
+        return;
+    }
+    m_state._lastPressure = e.stylus && e.pressure > 0 ? e.pressure : 1.0;
+    if (t)
+        t->drag(m_state, e);
+    m_state.lastX = e.docX;
+    m_state.lastY = e.docY;
+}
+
+void ToolController::release(const PointerEvent& e)
+{
+    if (!m_state.isDrawing && !m_state.isPanning)
+        return;
+    if (m_state.isDrawing)
+        if (Tool* t = currentTool())
+            t->release(m_state, e);
+    m_state.isDrawing = false;
+    m_state.isPanning = false;
+    m_state._interacting = false;
+    composite(m_state);
+}
+
+void ToolController::doubleClick(const PointerEvent& e)
+{
+    if (Tool* t = currentTool())
+        t->doubleClick(m_state, e);
+}
+
+} // namespace tc

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/layer.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <map>
+
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QSpinBox;
+
+namespace tc {
+
+struct EditorState;
+class CommandRegistry;
+class LayerRows;
+
+// "Layers": the command buttons, the blend mode and opacity of the selected layers, and one
+// row per layer (top first) with visibility, thumbnails, name and badges.
+class LayersPanel : public QWidget {
+    Q_OBJECT
+public:
+    LayersPanel(EditorState& state, CommandRegistry& commands, QWidget* parent = nullptr);
+    // renderLayersPanel: rebuilds the rows from the state.
+    void rebuild();
+    void startRename(int index);
+    LayerRows* rows() const { return m_rows; }
+
+private:
+    void showContextMenu(int index, QPoint globalPos);
+    void refreshControls();
+
+    EditorState& m_state;
+    CommandRegistry& m_commands;
+    QWidget* m_body;
+    QComboBox* m_blend;
+    QSpinBox* m_opacity;
+    QScrollArea* m_scroll;
+    LayerRows* m_rows;
+    QMenu* m_menu;
+    bool m_updating = false;
+};
+
+// The painted rows. Painting instead of a widget per row keeps a rebuild cheap with many layers;
+// thumbnails are cached until the layer's pixels change.
+class LayerRows : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 36;
+    LayerRows(EditorState& state, QWidget* parent = nullptr);
+    void rebuild();
+    int rowAt(QPoint pos) const;
+    QRect rowRect(int index) const;
+    QRect eyeRect(int index) const;
+    QRect maskRect(int index) const;
+    QRect nameRect(int index) const;
+
+signals:
+    void contextMenuRequested(int index, QPoint globalPos);
+    void renameRequested(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    QSize sizeHint() const override;
+
+private:
+    const QPixmap& thumbnail(const Layer& layer, bool mask);
+
+    EditorState& m_state;
+    struct Thumb {
+        Surface::ContentKey key;
+        QPixmap pixmap;
+    };
+    std::map<std::pair<LayerId, bool>, Thumb> m_thumbs;
+    QPixmap m_checker;
+    int m_pressRow = -1;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+    int m_dropRow = -1;
+};
+
+} // namespace tc

@@ -1,0 +1,159 @@
+#include "ui/options_bar.h"
+
+#include "core/editor_state.h"
+#include "tools/tool.h"
+#include "tools/tool_options.h"
+#include "ui/command_registry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace tc {
+namespace {
+
+QString qs(std::string_view v)
+{
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+} // namespace
+
+OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWidget* parent)
+    : QStackedWidget(parent), m_state(state), m_commands(commands)
+{
+    setObjectName("options-bar");
+    setFixedHeight(36);
+    addWidget(new QWidget); // page 0: tools without options
+    for (const OptionGroupSpec& group : optionGroups()) {
+        auto* page = new QWidget;
+        page->setObjectName(qs(group.id));
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(8, 2, 8, 2);
+        for (const OptionSpec& spec : group.controls) {
+            const std::string id(spec.id);
+            const QString name = qs(spec.id);
+            if (spec.kind == OptionKind::Button) {
+                if (!m_commands.has(qs(spec.command)))
+                    continue; // a button appears once its command exists
+                auto* b = new QPushButton(qs(spec.label));
+                b->setObjectName(name);
+                b->setToolTip(qs(spec.tooltip));
+                b->setFocusPolicy(Qt::NoFocus);
+                const QString command = qs(spec.command);
+                connect(b, &QPushButton::clicked, this, [this, command] { m_commands.run(command); });
+                row->addWidget(b);
+                continue;
+            }
+            if (spec.kind == OptionKind::Hint) {
+                auto* l = new QLabel(qs(spec.label));
+                l->setObjectName(name);
+                row->addWidget(l);
+                continue;
+            }
+            auto* label = new QLabel(qs(spec.label));
+            label->setObjectName(name + "-label");
+            row->addWidget(label);
+            switch (spec.kind) {
+            case OptionKind::SliderBox:
+            case OptionKind::Slider: {
+                auto* slider = new QSlider(Qt::Horizontal);
+                slider->setObjectName(name);
+                slider->setRange(int(spec.min), int(spec.max));
+                slider->setFixedWidth(110);
+                slider->setToolTip(qs(spec.tooltip));
+                row->addWidget(slider);
+                QSpinBox* box = nullptr;
+                if (spec.kind == OptionKind::SliderBox) {
+                    box = new QSpinBox;
+                    box->setObjectName(name + "-num");
+                    box->setRange(int(spec.min), int(spec.boxMax));
+                    row->addWidget(box);
+                    connect(box, &QSpinBox::valueChanged, this, [this, id](int v) {
+                        if (!m_updating)
+                            setOptionBox(m_state, id, v);
+                    });
+                }
+                connect(slider, &QSlider::valueChanged, this, [this, id](int v) {
+                    if (!m_updating)
+                        setOptionValue(m_state, id, v);
+                });
+                m_refreshers.push_back([this, id, slider, box] {
+                    slider->setValue(int(optionValue(m_state, id)));
+                    if (box)
+                        box->setValue(int(optionBoxValue(m_state, id)));
+                });
+                break;
+            }
+            case OptionKind::Box: {
+                auto* box = new QSpinBox;
+                box->setObjectName(name);
+                box->setRange(int(spec.min), int(spec.max));
+                row->addWidget(box);
+                connect(box, &QSpinBox::valueChanged, this, [this, id](int v) {
+                    if (!m_updating)
+                        setOptionValue(m_state, id, v);
+                });
+                m_refreshers.push_back([this, id, box] { box->setValue(int(optionValue(m_state, id))); });
+                break;
+            }
+            case OptionKind::Choice: {
+                auto* combo = new QComboBox;
+                combo->setObjectName(name);
+                for (std::string_view c : spec.choices)
+                    combo->addItem(qs(c));
+                row->addWidget(combo);
+                connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int i) {
+                    if (!m_updating)
+                        setOptionValue(m_state, id, i);
+                });
+                m_refreshers.push_back([this, id, combo] { combo->setCurrentIndex(int(optionValue(m_state, id))); });
+                break;
+            }
+            case OptionKind::Check: {
+                auto* check = new QCheckBox;
+                check->setObjectName(name);
+                row->addWidget(check);
+                connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+                    if (!m_updating)
+                        setOptionValue(m_state, id, on ? 1 : 0);
+                });
+                m_refreshers.push_back([this, id, check] { check->setChecked(optionValue(m_state, id) != 0); });
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        row->addStretch(1);
+        m_pageOf[std::string(group.id)] = addWidget(page);
+    }
+    refreshValues();
+    showGroupForTool();
+}
+
+void OptionsBar::showGroupForTool()
+{
+    const ToolInfo* info = findTool(m_state.tool);
+    const auto it = info ? m_pageOf.find(std::string(info->optionsGroup)) : m_pageOf.end();
+    setCurrentIndex(it == m_pageOf.end() ? 0 : it->second);
+    // The tolerance controls belong to the magic wand only.
+    const bool wand = m_state.tool == "magic-wand";
+    for (const char* name : {"opt-wand-tolerance", "opt-wand-tolerance-num", "opt-wand-tolerance-label"})
+        if (QWidget* w = findChild<QWidget*>(name))
+            w->setVisible(wand);
+}
+
+void OptionsBar::refreshValues()
+{
+    m_updating = true;
+    for (auto& f : m_refreshers)
+        f();
+    m_updating = false;
+}
+
+} // namespace tc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStackedWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QSlider;
+class QSpinBox;
+class QComboBox;
+class QCheckBox;
+
+namespace tc {
+
+struct EditorState;
+class CommandRegistry;
+
+// The tool options bar: one row per options group, built from the option table. Slider and
+// number box move in step; every change goes to the editor state.
+class OptionsBar : public QStackedWidget {
+    Q_OBJECT
+public:
+    OptionsBar(EditorState& state, const CommandRegistry& commands, QWidget* parent = nullptr);
+    // Shows the current tool's group (none for tools without options).
+    void showGroupForTool();
+    // Brings every control in line with the state.
+    void refreshValues();
+
+private:
+    EditorState& m_state;
+    const CommandRegistry& m_commands;
+    std::map<std::string, int> m_pageOf;
+    std::vector<std::function<void()>> m_refreshers;
+    bool m_updating = false;
+};
+
+} // namespace tc

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class QToolButton;
+
+namespace tc {
+
+struct EditorState;
+class ToolController;
+
+// The tools column: one button per tool of the tool table, then the colour swatches with the
+// swap button.
+class ToolBar : public QWidget {
+    Q_OBJECT
+public:
+    ToolBar(EditorState& state, ToolController& tools, QWidget* parent = nullptr);
+    // Re-reads the current tool and the colours.
+    void refresh();
+
+signals:
+    void pickColorRequested(bool foreground);
+
+private:
+    EditorState& m_state;
+    ToolController& m_tools;
+    std::map<std::string, QToolButton*> m_buttons;
+    QToolButton* m_fg;
+    QToolButton* m_bg;
+};
+
+} // namespace tc
