@@ -610,6 +610,26 @@ void Canvas2D::clip(FillRule rule)
     m_state.clip = std::move(mask);
 }
 
+void Canvas2D::clipToCoverage(const QImage& alpha8, QPoint at)
+{
+    auto mask = std::make_shared<ClipMask>();
+    mask->bounds = QRect(at, alpha8.size()) & workArea();
+    if (!mask->bounds.isEmpty()) {
+        const QImage a = alpha8.format() == QImage::Format_Alpha8 ? alpha8 : alpha8.convertToFormat(QImage::Format_Alpha8);
+        const int w = mask->bounds.width();
+        mask->coverage.resize(size_t(w) * mask->bounds.height());
+        for (int y = 0; y < mask->bounds.height(); ++y) {
+            const int docY = mask->bounds.top() + y;
+            const uint8_t* src = a.constScanLine(docY - at.y()) + (mask->bounds.left() - at.x());
+            uint8_t* dst = mask->coverage.data() + size_t(y) * w;
+            const uint8_t* old = m_state.clip ? m_state.clip->row(docY) + mask->bounds.left() : nullptr;
+            for (int x = 0; x < w; ++x)
+                dst[x] = old ? uint8_t(div255(uint32_t(src[x]) * old[x])) : src[x];
+        }
+    }
+    m_state.clip = std::move(mask);
+}
+
 void Canvas2D::clearRect(double x, double y, double w, double h)
 {
     if (!finite({x, y, w, h}) || w == 0 || h == 0)

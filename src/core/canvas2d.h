@@ -168,6 +168,9 @@ public:
     void fill(FillRule rule = FillRule::NonZero);
     void stroke();
     void clip(FillRule rule = FillRule::NonZero);
+    // Intersects the clip with per-pixel coverage (a Format_Alpha8 image whose top-left lies at
+    // device point `at`), as clip() does with a path's anti-aliased coverage.
+    void clipToCoverage(const QImage& alpha8, QPoint at);
     bool hasClip() const { return m_state.clip != nullptr; }
     // The current path in device pixels.
     const QPainterPath& currentPath() const { return m_path; }

@@ -96,9 +96,13 @@ QRect neededSource(const Layer& layer, const QTransform& layerToTarget, QRect ta
     return inv.mapRect(QRectF(targetRect.adjusted(-m, -m, m, m))).toAlignedRect().adjusted(-1, -1, 1, 1) & layer.canvas.rect();
 }
 
-// Layer pixels in `area` with the mask applied (alpha times the mask's grey; none outside it).
-Surface maskedPixels(const Layer& layer, QRect area)
+} // namespace
+
+Surface maskedLayerPixels(const Layer& layer, QRect area)
 {
+    if (!layer.mask)
+        return area.isEmpty() ? layer.canvas : Surface::fromImage(layer.canvas.image().copy(area));
+    area = area.isEmpty() ? layer.canvas.rect() : area;
     Surface out(area.width(), area.height());
     if (out.isNull())
         return out;
@@ -122,6 +126,8 @@ Surface maskedPixels(const Layer& layer, QRect area)
     }, 32);
     return out;
 }
+
+namespace {
 
 double effectReach(const Layer& layer, bool fast)
 {
@@ -244,7 +250,7 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
         return;
     Piece piece{layer.canvas, area, layerToTarget};
     if (layer.mask) {
-        piece.image = maskedPixels(layer, area);
+        piece.image = maskedLayerPixels(layer, area);
         piece.toTarget = QTransform::fromTranslate(area.left(), area.top()) * layerToTarget;
         piece.from = piece.image.rect();
         // Keep the offset so a transform can still place it in the layer.

@@ -36,6 +36,10 @@ std::array<uint8_t, 4> _readMainPixel(EditorState& state, double x, double y);
 // The composited picture of a document rectangle at document resolution.
 Surface _readMainArea(EditorState& state, double x, double y, double w, double h);
 
+// The layer's pixels inside `area` (layer coordinates; the whole surface when empty) with its
+// mask applied: alpha times the mask's grey, nothing kept past the mask's edge.
+Surface maskedLayerPixels(const Layer& layer, QRect area = {});
+
 // While a mask is being edited: a red tint of up to 100 of 255 over what the mask hides.
 bool maskOverlayShown(const EditorState& state);
 void _drawMaskOverlay(EditorState& state, Canvas2D& target);

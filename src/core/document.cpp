@@ -4,6 +4,7 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/tabs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,23 +24,6 @@ int sizeField(const QString& text, int fallback)
     if (!ok || v == 0)
         return fallback;
     return std::clamp(v, 1, 8000);
-}
-
-// Parks the live document in its tab before another one takes its place.
-void parkLiveDocument(EditorState& state)
-{
-    if (state.projects.empty() || state.layers.empty())
-        return;
-    ProjectTab& tab = state.projects[std::clamp(state.activeTabIdx, 0, int(state.projects.size()) - 1)];
-    tab.docW = state.docW;
-    tab.docH = state.docH;
-    tab.layers = state.layers;
-    tab.activeLayerIdx = state.activeLayerIdx;
-    tab.zoom = state.zoom;
-    tab.panX = state.panX;
-    tab.panY = state.panY;
-    tab.fgColor = state.fgColor;
-    tab.bgColor = state.bgColor;
 }
 
 void finishNewDocument(EditorState& state, const QString& label)
@@ -133,7 +117,8 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
 
 void createNewDoc(EditorState& state, const NewDocFields& fields)
 {
-    parkLiveDocument(state);
+    if (!state.layers.empty())
+        _parkLiveDocument(state);
     state.docW = sizeField(fields.width, 1200);
     state.docH = sizeField(fields.height, 800);
     state.layers.clear();
@@ -156,7 +141,8 @@ void createNewDoc(EditorState& state, const NewDocFields& fields)
     tab.name = "Untitled " + QString::number(state._tabCounter);
     state.projects.push_back(std::move(tab));
     state.activeTabIdx = int(state.projects.size()) - 1;
-    parkLiveDocument(state);
+    state.projectId.clear(); // a new document gets its own record at its first save
+    _parkLiveDocument(state);
 
     finishNewDocument(state, "New Document");
     notify(state, DocumentChange::Kind::Tabs);

@@ -27,6 +27,7 @@ struct DocumentChange {
         Colors,
         Selection,
         Guides,      // guides or grid
+        Overlays,    // tool previews and other drawing over the picture
         Rulers,      // rulers shown or hidden
         EditorShown, // the editor replaced the welcome screen, or the other way round
     };

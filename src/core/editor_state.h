@@ -119,6 +119,7 @@ struct EditorState {
 
     // ---- selection and gestures ----
     std::optional<Selection> selection;
+    int _marchOffset = 0; // the marching ants' phase, 0..9
     bool isPanning = false, isDrawing = false;
     double lastX = 0, lastY = 0, drawStartX = 0, drawStartY = 0;
     std::vector<QPointF> lassoPoints;

@@ -2,6 +2,7 @@
 
 #include "core/editor_hooks.h"
 #include "core/editor_state.h"
+#include "tools/brush_engine.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,12 @@ constexpr std::array<std::string_view, 2> kPatchModes{"Normal", "Content-Aware"}
 constexpr std::array<std::string_view, 3> kSelectModes{"New", "Add", "Subtract"};
 constexpr std::array<std::string_view, 3> kLiquifyModes{"Push", "Bloat", "Pinch"};
 
+constexpr auto kMirrorChoices = [] {
+    std::array<std::string_view, kSymmetries.size()> labels{};
+    for (size_t i = 0; i < kSymmetries.size(); ++i)
+        labels[i] = kSymmetries[i].label;
+    return labels;
+}();
 constexpr OptionSpec kBrush[] = {
     {"opt-brush-size", "Size", K::SliderBox, 1, 500, 12, 1000},
     {"opt-brush-opacity", "Opacity", K::SliderBox, 1, 100, 100, 100},
@@ -30,7 +37,13 @@ constexpr OptionSpec kBrush[] = {
     {"brush-preset-30S", "30S", K::Button, 0, 0, 0, 0, {}, "Soft 30px", "brushPreset:30S"},
     {"brush-preset-60A", "60A", K::Button, 0, 0, 0, 0, {}, "Airbrush 60px", "brushPreset:60A"},
     {"brush-preset-100S", "100S", K::Button, 0, 0, 0, 0, {}, "Soft 100px", "brushPreset:100S"},
+    // The pencil's own switches.
+    {"opt-pencil-perfect", "Pixel-perfect", K::Check, 0, 1, 0, 0, {}, "Remove L-shaped corners from diagonal lines", {}, "pencil"},
+    {"opt-pencil-grid", "Grid", K::Check, 0, 1, 0, 0, {}, "Show the pixel grid at 400 % zoom and above", {}, "pencil"},
+    {"opt-pencil-mirror", "Mirror", K::Choice, 0, kSymmetries.size() - 1.0, 0, 0, kMirrorChoices,
+     "Mirror painting across the document's centre lines", {}, "pencil"},
 };
+
 constexpr OptionSpec kClone[] = {
     {"opt-clone-size", "Size", K::SliderBox, 1, 500, 20, 1000},
     {"opt-clone-hint", "Alt+Click to set source", K::Hint},
@@ -65,7 +78,7 @@ constexpr OptionSpec kPatch[] = {
 constexpr OptionSpec kSelect[] = {
     {"opt-select-mode", "Mode", K::Choice, 0, 2, 0, 0, kSelectModes},
     {"opt-select-feather", "Feather", K::Box, 0, 100, 0},
-    {"opt-wand-tolerance", "Tolerance", K::SliderBox, 0, 255, 32, 255},
+    {"opt-wand-tolerance", "Tolerance", K::SliderBox, 0, 255, 32, 255, {}, {}, {}, "magic-wand"},
 };
 constexpr OptionSpec kDodge[] = {
     {"opt-dodge-size", "Size", K::SliderBox, 1, 500, 30, 500},
@@ -90,6 +103,35 @@ constexpr OptionGroupSpec kGroups[] = {
     {"opt-dodge", kDodge},       {"opt-transform", kTransform}, {"opt-straighten", kStraighten},
     {"opt-liquify", kLiquify},
 };
+
+// Controls that show an editor setting kept in the state itself, so the setting has one home.
+struct BoundOption {
+    std::string_view id;
+    double (*get)(const EditorState&);
+    void (*set)(EditorState&, double);
+};
+constexpr BoundOption kBoundOptions[] = {
+    {"opt-pencil-perfect", [](const EditorState& s) { return s._pixelPerfect ? 1.0 : 0.0; },
+     [](EditorState& s, double v) { setPixelPerfect(s, v != 0); }},
+    {"opt-pencil-grid", [](const EditorState& s) { return s._pencilGridEnabled ? 1.0 : 0.0; },
+     [](EditorState& s, double v) { setPencilGrid(s, v != 0); }},
+    {"opt-pencil-mirror",
+     [](const EditorState& s) {
+         for (size_t i = 0; i < kSymmetries.size(); ++i)
+             if (kSymmetries[i].value == symmetryOf(s))
+                 return double(i);
+         return 0.0;
+     },
+     [](EditorState& s, double v) { setSymmetry(s, kSymmetries[size_t(v)].value); }},
+};
+
+const BoundOption* boundOption(std::string_view id)
+{
+    for (const BoundOption& b : kBoundOptions)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
 
 double boxUpper(const OptionSpec& s)
 {
@@ -122,6 +164,8 @@ const OptionSpec* findOption(std::string_view id)
 
 double optionValue(const EditorState& state, std::string_view id)
 {
+    if (const BoundOption* b = boundOption(id))
+        return b->get(state);
     const OptionSpec* spec = findOption(id);
     const auto it = state.toolOptions.find(id);
     if (!spec)
@@ -132,6 +176,8 @@ double optionValue(const EditorState& state, std::string_view id)
 
 double optionBoxValue(const EditorState& state, std::string_view id)
 {
+    if (const BoundOption* b = boundOption(id))
+        return b->get(state);
     const auto it = state.toolOptions.find(id);
     if (it != state.toolOptions.end())
         return it->second.box;
@@ -144,6 +190,10 @@ void setOptionValue(EditorState& state, std::string_view id, double value)
     const OptionSpec* spec = findOption(id);
     if (spec)
         value = std::clamp(value, spec->min, spec->max);
+    if (const BoundOption* b = boundOption(id)) {
+        b->set(state, std::round(value));
+        return;
+    }
     state.toolOptions[std::string(id)] = {value, value};
     notify(state, DocumentChange::Kind::ToolOptions);
 }
@@ -155,6 +205,10 @@ void setOptionBox(EditorState& state, std::string_view id, double value)
     if (spec) {
         value = std::clamp(value, spec->min, boxUpper(*spec));
         slider = std::clamp(value, spec->min, spec->max);
+    }
+    if (boundOption(id)) {
+        setOptionValue(state, id, slider);
+        return;
     }
     state.toolOptions[std::string(id)] = {slider, value};
     notify(state, DocumentChange::Kind::ToolOptions);

@@ -29,6 +29,7 @@ struct OptionSpec {
     std::span<const std::string_view> choices = {};
     std::string_view tooltip = {};
     std::string_view command = {};
+    std::string_view onlyForTool = {}; // shown only while this tool is current (empty: always)
 };
 
 struct OptionGroupSpec {

@@ -6,8 +6,15 @@
 namespace tc {
 
 std::unique_ptr<Tool> makeMoveTool();
+std::unique_ptr<Tool> makeRectSelectTool();
+std::unique_ptr<Tool> makeEllipseSelectTool();
+std::unique_ptr<Tool> makeLassoTool();
+std::unique_ptr<Tool> makePolygonLassoTool();
 std::unique_ptr<Tool> makeZoomTool();
 std::unique_ptr<Tool> makeHandTool();
+std::unique_ptr<Tool> makeBrushTool();
+std::unique_ptr<Tool> makeEraserTool();
+std::unique_ptr<Tool> makePencilTool();
 
 namespace {
 
@@ -16,6 +23,13 @@ using C = ToolCursor;
 // Toolbar order; sections are separated by a gap.
 constexpr std::array kTools{
     ToolInfo{"move", "Move (V)", 'V', "opt-move", C::Move, 0, true, makeMoveTool},
+    ToolInfo{"select-rect", "Rectangular Select (M)", 'M', "opt-select", C::Crosshair, 0, true, makeRectSelectTool},
+    ToolInfo{"select-ellipse", "Elliptical Select", 0, "opt-select", C::Crosshair, 0, true, makeEllipseSelectTool},
+    ToolInfo{"lasso", "Lasso (L)", 'L', "opt-select", C::Crosshair, 0, true, makeLassoTool},
+    ToolInfo{"lasso-poly", "Polygonal Lasso", 0, "opt-select", C::Crosshair, 0, true, makePolygonLassoTool},
+    ToolInfo{"brush", "Brush (B)", 'B', "opt-brush", C::Brush, 3, true, makeBrushTool},
+    ToolInfo{"eraser", "Eraser (E)", 'E', "opt-brush", C::Brush, 3, true, makeEraserTool},
+    ToolInfo{"pencil", "Pencil (P)", 'P', "opt-brush", C::Crosshair, 3, true, makePencilTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
 };

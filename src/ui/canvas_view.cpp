@@ -6,7 +6,9 @@
 #include "core/editor_state.h"
 #include "core/parallel.h"
 #include "tools/tool.h"
+#include "tools/tool_options.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabletEvent>
@@ -24,6 +26,7 @@ CanvasView::CanvasView(EditorState& state, QWidget* parent) : QWidget(parent), m
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TabletTracking);
     setMinimumSize(100, 100);
+    setAcceptDrops(true);
     // The dark checkerboard of 10-pixel squares, in screen space.
     m_checker = QPixmap(20, 20);
     m_checker.fill(QColor(0x3a, 0x3a, 0x3a));
@@ -136,6 +139,22 @@ void CanvasView::paintEvent(QPaintEvent* event)
     p.restore();
     for (const auto& overlay : m_overlays)
         overlay(p, v);
+    if (const QRect circle = brushCircleRect(); !circle.isNull()) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setCompositionMode(QPainter::CompositionMode_Difference);
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(circle).adjusted(1.5, 1.5, -1.5, -1.5));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (m_dropHighlight) {
+        p.fillRect(rect(), QColor(79, 70, 229, 90));
+        p.setPen(Qt::white);
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 1.5);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, "Drop images here to add as layers");
+    }
 }
 
 void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF& visibleDoc)
@@ -249,8 +268,25 @@ void CanvasView::mousePressEvent(QMouseEvent* e)
         m_sink.press(e, screenToDoc(e->position()));
 }
 
+QRect CanvasView::brushCircleRect() const
+{
+    const ToolInfo* info = findTool(m_state.tool);
+    if (!m_pointerInside || m_spaceHeld || !info || info->cursor != ToolCursor::Brush)
+        return {};
+    const std::string_view control = toolSizeControl(m_state.tool);
+    const double diameter = (control.empty() ? 0 : optionValue(m_state, control)) * m_state.zoom;
+    if (diameter < 2)
+        return {};
+    return QRectF(m_pointer.x() - diameter / 2, m_pointer.y() - diameter / 2, diameter, diameter).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
 void CanvasView::mouseMoveEvent(QMouseEvent* e)
 {
+    const QRect before = brushCircleRect();
+    m_pointer = e->position();
+    m_pointerInside = true;
+    if (const QRect after = brushCircleRect(); !before.isNull() || !after.isNull())
+        update(before | after);
     const QPointF doc = screenToDoc(e->position());
     emit pointerMovedOverDocument(doc);
     if (m_panning) {
@@ -311,7 +347,37 @@ void CanvasView::contextMenuEvent(QContextMenuEvent* e)
 
 void CanvasView::leaveEvent(QEvent*)
 {
+    m_pointerInside = false;
     update();
+}
+
+void CanvasView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!e->mimeData()->hasUrls())
+        return;
+    e->acceptProposedAction();
+    m_dropHighlight = true;
+    update();
+}
+
+void CanvasView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dropHighlight = false;
+    update();
+}
+
+void CanvasView::dropEvent(QDropEvent* e)
+{
+    m_dropHighlight = false;
+    update();
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    e->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 } // namespace tc

@@ -51,6 +51,7 @@ signals:
     void pointerMovedOverDocument(QPointF doc);
     void contextMenuRequested(QPoint globalPos);
     void areaResized();
+    void filesDropped(const QStringList& paths);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -63,6 +64,9 @@ protected:
     void wheelEvent(QWheelEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void leaveEvent(QEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragLeaveEvent(QDragLeaveEvent*) override;
+    void dropEvent(QDropEvent*) override;
 
 private:
     void paintDocument(QPainter& p, const ViewGeometry& view, const QRectF& visibleDoc);
@@ -84,6 +88,11 @@ private:
     QRectF m_deviceViewKey;
     double m_deviceViewZoom = 0;
     bool m_deviceViewStale = true;
+    bool m_dropHighlight = false;
+    // The brush circle follows the pointer while a brush-like tool is current.
+    QPointF m_pointer;
+    bool m_pointerInside = false;
+    QRect brushCircleRect() const;
     Surface m_maskTint;
     QRegion m_maskTintStale;
 };

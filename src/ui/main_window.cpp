@@ -1,30 +1,42 @@
 #include "ui/main_window.h"
 
+#include "core/app_config.h"
+#include "core/color.h"
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/history.h"
 #include "core/layer_commands.h"
-#include "core/app_config.h"
-#include "core/color.h"
+#include "io/auto_save.h"
+#include "selection/selection_ops.h"
+#include "selection/selection_outline.h"
+#include "tools/selection_tools.h"
+#include "io/image_commands.h"
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
 #include "ui/canvas_view.h"
 #include "ui/color_panel.h"
 #include "ui/history_panel.h"
-#include "ui/layers_panel.h"
-#include "ui/options_bar.h"
-#include "ui/tool_bar.h"
 #include "ui/key_map.h"
+#include "ui/layers_panel.h"
 #include "ui/menu_spec.h"
 #include "ui/new_document_dialog.h"
 #include "ui/notification.h"
+#include "ui/options_bar.h"
+#include "ui/project_tab_bar.h"
 #include "ui/rulers.h"
+#include "ui/tool_bar.h"
+#include "ui/welcome_screen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QTabletEvent>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -33,7 +45,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabletEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -101,31 +115,47 @@ void MainWindow::Hooks::toast(const QString& message)
     m_window.m_toast->show(message);
 }
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(Start start, QWidget* parent)
     : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state))
 {
     setObjectName(QString::fromUtf8(config::kWindowLabel));
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
     resize(config::kWindowWidth, config::kWindowHeight);
+    m_autoSaver = std::make_unique<AutoSaver>([this](const AutoSaveResult&) {
+        if (!m_state.editorShown)
+            m_welcome->renderGrid();
+    });
     registerCommands();
+    registerFileCommands();
     buildInterface();
     rebuildMenus();
     connectPointerInput();
     setHooks(m_state, m_hooks.get());
     qApp->installEventFilter(this);
-    launchEditor(m_state);
+    if (start == Start::Editor)
+        launchEditor(m_state);
+    else
+        showEditor(false);
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // Saves already handed over finish; nothing new is written at exit.
+    m_autoSaver.reset();
     setHooks(m_state, nullptr);
 }
 
 void MainWindow::buildInterface()
 {
+    m_pages = new QStackedWidget;
+    m_pages->setObjectName("pages");
+    m_welcome = new WelcomeScreen(m_state);
+    connect(m_welcome, &WelcomeScreen::openImageRequested, this, [this] { m_commands.run("openFile"); });
+    m_pages->addWidget(m_welcome);
     auto* central = new QWidget;
+    m_editorPage = central;
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -143,8 +173,15 @@ void MainWindow::buildInterface()
     outer->addWidget(splitter);
 
     // The canvas area: rulers along the top and left, the document view inside.
+    auto* areaColumn = new QWidget;
+    auto* areaLayout = new QVBoxLayout(areaColumn);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(0);
+    m_tabs = new ProjectTabBar(m_state);
+    areaLayout->addWidget(m_tabs);
     auto* area = new QWidget;
     area->setObjectName("canvas-area");
+    areaLayout->addWidget(area, 1);
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -158,7 +195,7 @@ void MainWindow::buildInterface()
     grid->addWidget(m_rulerH, 0, 1);
     grid->addWidget(m_rulerV, 1, 0);
     grid->addWidget(m_canvas, 1, 1);
-    splitter->addWidget(area);
+    splitter->addWidget(areaColumn);
 
     auto* side = new QWidget;
     side->setObjectName("panels");
@@ -183,7 +220,8 @@ void MainWindow::buildInterface()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({1080, 280});
-    setCentralWidget(central);
+    m_pages->addWidget(central);
+    setCentralWidget(m_pages);
 
     // Status bar: size, zoom with its buttons, pointer position and tool.
     m_statusDims = new QLabel;
@@ -237,6 +275,24 @@ void MainWindow::buildInterface()
     m_canvasMenu->setProperty("context", true);
 
     connect(m_canvas, &CanvasView::contextMenuRequested, this, &MainWindow::showCanvasContextMenu);
+    m_canvas->addOverlay([this](QPainter& p, const ViewGeometry& v) {
+        paintSelectionOutline(p, m_state, v);
+        if (Tool* t = m_tools->currentTool())
+            t->paintOverlay(p, m_state, v);
+    });
+    // The ants crawl on their own 100 ms timer, repainting only the outline.
+    m_ants = new QTimer(this);
+    m_ants->setInterval(100);
+    connect(m_ants, &QTimer::timeout, this, [this] {
+        if (!_marchAnts(m_state)) {
+            m_ants->stop();
+            return;
+        }
+        m_canvas->update(selectionScreenRect());
+    });
+    connect(m_canvas, &CanvasView::filesDropped, this, [this](const QStringList& paths) {
+        dropImages(m_state, readImageFiles(paths));
+    });
     connect(m_canvas, &CanvasView::areaResized, this, [this] {
         m_rulerH->update();
         m_rulerV->update();
@@ -286,6 +342,12 @@ void MainWindow::registerCommands()
     add("rasterizeSmartObject", "Rasterize Smart Object", "", op(rasterizeSmartObject));
     add("linkSelectedLayers", "Link Selected Layers", "", op(linkSelectedLayers));
     add("unlinkLayer", "Unlink Layer", "", op(unlinkLayer));
+
+    add("selectAll", "Select All", "Ctrl+A", op(selectAll));
+    add("clearSelection", "Deselect", "Ctrl+D", op(clearSelection));
+    add("invertSelection", "Inverse", "", op(invertSelection));
+    add("featherSelection", "Feather Selection\u2026", "", [this] { showFeatherDialog(); });
+    add("fillSelection", "Fill\u2026", "Shift+F5", op(fillSelection));
 
     add("zoomIn", "Zoom In", "Ctrl++", op(zoomIn));
     add("zoomOut", "Zoom Out", "Ctrl+-", op(zoomOut));
@@ -364,6 +426,28 @@ void MainWindow::showCanvasContextMenu(QPoint globalPos)
         m_canvasMenu->popup(globalPos);
 }
 
+void MainWindow::showFeatherDialog()
+{
+    if (!featherSelection(m_state))
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName("modal-feather");
+    dialog.setWindowTitle("Feather Selection");
+    auto* form = new QFormLayout(&dialog);
+    auto* radius = new QLineEdit("5");
+    radius->setObjectName("feather-radius");
+    radius->setValidator(new QIntValidator(1, 100, radius));
+    form->addRow("Radius", radius);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() == QDialog::Accepted)
+        doFeather(m_state, featherRadiusFromText(radius->text()));
+}
+
 void MainWindow::showNewDocumentDialog()
 {
     NewDocumentDialog dialog(this);
@@ -394,6 +478,7 @@ void MainWindow::onChange(const DocumentChange& change)
         m_history->rebuild();
         break;
     case K::Guides:
+    case K::Overlays:
         m_canvas->update();
         break;
     case K::Rulers:
@@ -416,6 +501,18 @@ void MainWindow::onChange(const DocumentChange& change)
     case K::LayersPanel:
         m_layers->rebuild();
         break;
+    case K::Tabs:
+        m_tabs->renderTabs();
+        break;
+    case K::Selection:
+        // The previous outline and any tool preview go; the new one is drawn.
+        m_canvas->update();
+        if (m_state.selection && !m_ants->isActive())
+            m_ants->start();
+        break;
+    case K::EditorShown:
+        showEditor(m_state.editorShown);
+        break;
     default:
         break;
     }
@@ -432,8 +529,18 @@ void MainWindow::onTimer(EditorTimer timer)
         m_rulerV->update();
         break;
     case EditorTimer::AutoSave:
+        m_autoSaver->onAutoSaveTimer(m_state);
         break;
     }
+}
+
+QRect MainWindow::selectionScreenRect() const
+{
+    if (!m_state.selection)
+        return {};
+    const ViewGeometry v = m_canvas->view();
+    const QRectF doc = selectionOutline(*m_state.selection).boundingRect();
+    return QRectF(v.docToScreen(doc.topLeft()), v.docToScreen(doc.bottomRight())).toAlignedRect().adjusted(-3, -3, 3, 3);
 }
 
 void MainWindow::updateStatus()
@@ -473,6 +580,17 @@ bool MainWindow::handleKey(QKeyEvent* e)
             return true;
         }
         return false;
+    }
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (!m_state.selection)
+            return false;
+        deleteSelection(m_state);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        m_state.lassoPoints.clear();
+        clearSelection(m_state);
+        return true;
     }
     if (key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight) {
         changeToolSize(m_state, key == Qt::Key_BracketRight ? 1 : -1, 0.15);

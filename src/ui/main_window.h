@@ -11,12 +11,17 @@
 
 class QLabel;
 class QMenu;
+class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace tc {
 
+class AutoSaver;
 class CanvasView;
 class ColorPanel;
+class ProjectTabBar;
+class WelcomeScreen;
 class HistoryPanel;
 class LayersPanel;
 class Notification;
@@ -30,8 +35,21 @@ class ToolController;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The program starts on the welcome screen; tests may start straight in the editor on a blank
+    // document.
+    enum class Start { Welcome, Editor };
+    explicit MainWindow(Start start = Start::Welcome, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // How the window asks for files; tests replace the platform dialogs with fixed answers.
+    struct FileDialogs {
+        std::function<QStringList(const QString& title, const QString& filter, bool multiple)> open;
+        std::function<QString(const QString& title, const QString& proposedName, const QString& filter)> save;
+    };
+    void setFileDialogs(FileDialogs dialogs) { m_dialogs = std::move(dialogs); }
+    // Opens the files given on the command line.
+    void openFiles(const QStringList& paths);
+    AutoSaver& autoSaver() { return *m_autoSaver; }
 
     EditorState& state() { return m_state; }
     CommandRegistry& commands() { return m_commands; }
@@ -61,6 +79,11 @@ private:
     void showCanvasContextMenu(QPoint globalPos);
     void pickColor(bool foreground);
     void connectPointerInput();
+    void registerFileCommands();
+    void showEditor(bool shown);
+    void pasteFromEditorOrSystem();
+    void showFeatherDialog();
+    QRect selectionScreenRect() const;
 
     EditorState m_state;
     std::unique_ptr<Hooks> m_hooks;
@@ -70,6 +93,16 @@ private:
     OptionsBar* m_options = nullptr;
     ColorPanel* m_color = nullptr;
     LayersPanel* m_layers = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    WelcomeScreen* m_welcome = nullptr;
+    QWidget* m_editorPage = nullptr;
+    ProjectTabBar* m_tabs = nullptr;
+    FileDialogs m_dialogs;
+    QString m_lastFolder;
+    std::unique_ptr<AutoSaver> m_autoSaver;
+    int m_lastExportFormat = 0;
+    int m_lastExportQuality = 92;
+    double m_lastExportScale = 1;
 
     CanvasView* m_canvas = nullptr;
     Ruler* m_rulerH = nullptr;
@@ -82,6 +115,7 @@ private:
     QLabel* m_statusPos = nullptr;
     QLabel* m_statusTool = nullptr;
     QMenu* m_canvasMenu = nullptr;
+    QTimer* m_ants = nullptr;
     int m_moveCount = 0;
     std::optional<double> m_penPressure; // from the tablet, while a pen touches
 };

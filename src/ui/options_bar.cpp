@@ -141,11 +141,18 @@ void OptionsBar::showGroupForTool()
     const ToolInfo* info = findTool(m_state.tool);
     const auto it = info ? m_pageOf.find(std::string(info->optionsGroup)) : m_pageOf.end();
     setCurrentIndex(it == m_pageOf.end() ? 0 : it->second);
-    // The tolerance controls belong to the magic wand only.
-    const bool wand = m_state.tool == "magic-wand";
-    for (const char* name : {"opt-wand-tolerance", "opt-wand-tolerance-num", "opt-wand-tolerance-label"})
-        if (QWidget* w = findChild<QWidget*>(name))
-            w->setVisible(wand);
+    // Some controls of a shared group belong to one tool (the wand's tolerance, the pencil's
+    // switches).
+    for (const OptionGroupSpec& group : optionGroups())
+        for (const OptionSpec& spec : group.controls) {
+            if (spec.onlyForTool.empty())
+                continue;
+            const bool shown = spec.onlyForTool == m_state.tool;
+            const QString name = qs(spec.id);
+            for (const QString& n : {name, name + "-num", name + "-label"})
+                if (QWidget* w = findChild<QWidget*>(n))
+                    w->setVisible(shown);
+        }
 }
 
 void OptionsBar::refreshValues()

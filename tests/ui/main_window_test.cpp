@@ -38,7 +38,7 @@ protected:
     {
         QTest::keyClick(target ? target : window.canvasView(), Qt::Key(k), mods);
     }
-    MainWindow window;
+    MainWindow window{MainWindow::Start::Editor};
 };
 
 TEST_F(Window, OpensAtItsSizeWithItsTitleAndMinimum)

@@ -19,7 +19,7 @@ protected:
         window.show();
         QTest::qWaitForWindowExposed(&window);
     }
-    MainWindow window;
+    MainWindow window{MainWindow::Start::Editor};
 };
 
 TEST_F(Panels, HexFieldExpandsThreeDigitsAndIgnoresOthers)

@@ -1,0 +1,357 @@
+#include "core/tabs.h"
+
+#include "core/canvas2d.h"
+#include "core/color.h"
+#include "core/compositing.h"
+#include "core/document.h"
+#include "core/history.h"
+
+#include <algorithm>
+
+namespace tc {
+namespace {
+
+using Kind = DocumentChange::Kind;
+
+ProjectTab* activeTab(EditorState& state)
+{
+    const int i = state.activeTabIdx;
+    return i >= 0 && i < int(state.projects.size()) ? &state.projects[i] : nullptr;
+}
+
+const ProjectTab* activeTab(const EditorState& state)
+{
+    const int i = state.activeTabIdx;
+    return i >= 0 && i < int(state.projects.size()) ? &state.projects[i] : nullptr;
+}
+
+bool heldByAnotherTab(const EditorState& state, const QString& id)
+{
+    for (int i = 0; i < int(state.projects.size()); ++i)
+        if (i != state.activeTabIdx && state.projects[i].projectId == id)
+            return true;
+    return false;
+}
+
+Layer whiteBackground(int w, int h)
+{
+    Layer background("Background", w, h);
+    background.canvas.fill(0xffffffff);
+    return background;
+}
+
+void selectMoveTool(EditorState& state)
+{
+    state.tool = "move";
+    notify(state, Kind::Tool);
+}
+
+// A new live document that belongs to no tab yet: what every path does before its tab is made.
+void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
+{
+    state.docW = w;
+    state.docH = h;
+    state.layers = std::move(layers);
+    state.activeLayerIdx = 0;
+    state.selectedLayerIdxs = {0};
+    state.history.clear();
+    state.historyIdx = -1;
+    state.selection.reset();
+    state.editingMask = false;
+    state.lassoPoints.clear();
+    notify(state, Kind::Selection);
+}
+
+// Appends an active tab for the live document; its project id is left for the store to give.
+void appendActiveTab(EditorState& state, const QString& name)
+{
+    ProjectTab tab;
+    tab.name = name;
+    state.projects.push_back(std::move(tab));
+    state.activeTabIdx = int(state.projects.size()) - 1;
+    state.projectId.clear();
+}
+
+Surface renderFlattened(EditorState& source)
+{
+    Surface render(source.docW, source.docH);
+    if (render.isNull())
+        return render;
+    Canvas2D canvas(render);
+    _drawLayers(source, canvas, false);
+    return render;
+}
+
+Surface renderFlattened(const ProjectTab& tab)
+{
+    EditorState parked;
+    parked.docW = tab.docW;
+    parked.docH = tab.docH;
+    parked.layers = tab.layers;
+    return renderFlattened(parked);
+}
+
+void writeBackInto(Layer& layer, const Surface& render)
+{
+    layer.canvas = render;
+    // The source is what the next edit of the source starts from.
+    if (layer.isSmartObject)
+        layer._smartOriginal = render;
+}
+
+// Writes a closing source tab's picture into the layer it came from. True when written.
+bool writeBackSmartObjectSource(EditorState& state, int closing)
+{
+    const ProjectTab& tab = state.projects[closing];
+    const auto ref = tab._smartObjectRef;
+    if (!ref || ref->tabIdx == closing || ref->tabIdx < 0 || ref->tabIdx >= int(state.projects.size()))
+        return false;
+    const bool targetIsLive = ref->tabIdx == state.activeTabIdx;
+    const std::vector<Layer>& targetLayers = targetIsLive ? state.layers : state.projects[ref->tabIdx].layers;
+    if (ref->layerIdx < 0 || ref->layerIdx >= int(targetLayers.size()))
+        return false;
+    const Surface render = closing == state.activeTabIdx ? renderFlattened(state) : renderFlattened(tab);
+    if (render.isNull())
+        return false;
+    if (targetIsLive) {
+        // The parked record of the active tab is stale; the live layer is the one that counts.
+        writeBackInto(state.layers[ref->layerIdx], render);
+        notify(state, Kind::LayersPanel);
+        composite(state);
+        pushHistory(state, "Update Smart Object");
+    } else {
+        writeBackInto(state.projects[ref->tabIdx].layers[ref->layerIdx], render);
+    }
+    return true;
+}
+
+// References are tab indices: they follow the tabs that stay, and die with the tab they named.
+void forgetClosedTab(EditorState& state, int closed)
+{
+    for (ProjectTab& tab : state.projects) {
+        if (!tab._smartObjectRef)
+            continue;
+        if (tab._smartObjectRef->tabIdx == closed)
+            tab._smartObjectRef.reset();
+        else if (tab._smartObjectRef->tabIdx > closed)
+            --tab._smartObjectRef->tabIdx;
+    }
+}
+
+} // namespace
+
+QString _liveProjectId(const EditorState& state)
+{
+    const ProjectTab* tab = activeTab(state);
+    if (!tab)
+        return state.projectId;
+    if (!tab->projectId.isEmpty())
+        return tab->projectId;
+    // state.projectId still names a parked document when a tab was made behind our back.
+    return heldByAnotherTab(state, state.projectId) ? QString() : state.projectId;
+}
+
+void _setLiveProjectId(EditorState& state, const QString& id)
+{
+    if (ProjectTab* tab = activeTab(state))
+        tab->projectId = id;
+    state.projectId = id;
+}
+
+ProjectTab _snapshotProject(const EditorState& state)
+{
+    ProjectTab tab;
+    const ProjectTab* active = activeTab(state);
+    tab.name = active && !active->name.isEmpty() ? active->name : QStringLiteral("Untitled");
+    tab.projectId = _liveProjectId(state);
+    tab.docW = state.docW;
+    tab.docH = state.docH;
+    tab.layers = state.layers;
+    tab.activeLayerIdx = state.activeLayerIdx;
+    tab.zoom = state.zoom;
+    tab.panX = state.panX;
+    tab.panY = state.panY;
+    tab.fgColor = state.fgColor;
+    tab.bgColor = state.bgColor;
+    return tab;
+}
+
+void _parkLiveDocument(EditorState& state)
+{
+    ProjectTab* tab = activeTab(state);
+    if (!tab)
+        return;
+    ProjectTab parked = _snapshotProject(state);
+    parked.name = tab->name;
+    parked._smartObjectRef = tab->_smartObjectRef;
+    *tab = std::move(parked);
+}
+
+void _restoreProject(EditorState& state, const ProjectTab& tab)
+{
+    std::vector<Layer> layers = tab.layers;
+    if (layers.empty())
+        layers.push_back(whiteBackground(tab.docW, tab.docH));
+    // FIXME: also clear the transform and crop in progress and the pen-crop points once the
+    // state holds them.
+    resetDocument(state, tab.docW, tab.docH, std::move(layers));
+    state.activeLayerIdx = std::clamp(tab.activeLayerIdx, 0, int(state.layers.size()) - 1);
+    state.selectedLayerIdxs = {state.activeLayerIdx};
+    state.zoom = tab.zoom;
+    state.panX = tab.panX;
+    state.panY = tab.panY;
+    state.projectId = tab.projectId;
+
+    updateCanvasSize(state);
+    notify(state, Kind::LayersPanel);
+    composite(state);
+    notify(state, Kind::HistoryPanel);
+    notify(state, Kind::QuickFxPanel);
+    updateTransform(state);
+    setFgColor(state, tab.fgColor.isEmpty() ? QStringLiteral("#ffffff") : tab.fgColor);
+    setBgColor(state, tab.bgColor.isEmpty() ? QStringLiteral("#000000") : tab.bgColor);
+    pushHistory(state, "Open");
+}
+
+void newTab(EditorState& state)
+{
+    if (!state.projects.empty() && !state.layers.empty())
+        _parkLiveDocument(state);
+    ++state._tabCounter;
+    const QString name = "Untitled " + QString::number(state._tabCounter);
+    resetDocument(state, 1200, 800, {});
+    state.layers.push_back(whiteBackground(1200, 800));
+    appendActiveTab(state, name);
+    if (!state.editorShown)
+        launchEditor(state);
+
+    updateCanvasSize(state);
+    notify(state, Kind::LayersPanel);
+    composite(state);
+    pushHistory(state, "New Document");
+    zoomFit(state);
+    notify(state, Kind::QuickFxPanel);
+    selectMoveTool(state);
+    notify(state, Kind::Tabs);
+    toast(state, "New project: " + name);
+}
+
+void switchTab(EditorState& state, int index)
+{
+    if (index == state.activeTabIdx || index < 0 || index >= int(state.projects.size()))
+        return;
+    _parkLiveDocument(state);
+    state.activeTabIdx = index;
+    _restoreProject(state, state.projects[index]);
+    notify(state, Kind::Tabs);
+    selectMoveTool(state);
+}
+
+void closeTab(EditorState& state, int index)
+{
+    if (index < 0 || index >= int(state.projects.size()))
+        return;
+    if (writeBackSmartObjectSource(state, index))
+        toast(state, "Smart object source updated");
+    if (state.projects.size() == 1) {
+        toast(state, "Cannot close the last tab");
+        return;
+    }
+    const bool wasActive = index == state.activeTabIdx;
+    state.projects.erase(state.projects.begin() + index);
+    forgetClosedTab(state, index);
+    if (wasActive) {
+        state.activeTabIdx = std::min(index, int(state.projects.size()) - 1);
+        _restoreProject(state, state.projects[state.activeTabIdx]);
+    } else if (index < state.activeTabIdx) {
+        --state.activeTabIdx;
+    }
+    notify(state, Kind::Tabs);
+}
+
+void nextTab(EditorState& state)
+{
+    const int n = int(state.projects.size());
+    if (n > 1)
+        switchTab(state, (state.activeTabIdx + 1) % n);
+}
+
+void previousTab(EditorState& state)
+{
+    const int n = int(state.projects.size());
+    if (n > 1)
+        switchTab(state, (state.activeTabIdx + n - 1) % n);
+}
+
+bool renameTab(EditorState& state, int index, const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || index < 0 || index >= int(state.projects.size()))
+        return false;
+    state.projects[index].name = trimmed;
+    notify(state, Kind::Tabs);
+    return true;
+}
+
+void renameTabPrompt(EditorState& state, int index)
+{
+    if (index < 0 || index >= int(state.projects.size()))
+        return;
+    if (const auto answer = state.hooks->prompt("Rename tab:", state.projects[index].name))
+        renameTab(state, index, *answer);
+}
+
+void editSmartObjectSource(EditorState& state)
+{
+    const Layer* layer = getActiveLayer(state);
+    if (!layer || !layer->isSmartObject || !layer->_smartOriginal || layer->_smartOriginal->isNull())
+        return;
+    if (state.projects.empty()) {
+        state.projects.push_back(ProjectTab{});
+        state.activeTabIdx = 0;
+    }
+    _parkLiveDocument(state);
+    const ProjectTab::SmartObjectRef ref{state.activeTabIdx, state.activeLayerIdx};
+    const QString name = QStringLiteral("\u25c8 ") + layer->name + " (Source)";
+    Layer source;
+    source.name = "Smart Object Source";
+    source.canvas = *layer->_smartOriginal;
+    const int w = source.width(), h = source.height();
+    std::vector<Layer> layers;
+    layers.push_back(std::move(source));
+    resetDocument(state, w, h, std::move(layers));
+
+    appendActiveTab(state, name);
+    state.projects.back()._smartObjectRef = ref;
+    ++state._tabCounter;
+
+    updateCanvasSize(state);
+    notify(state, Kind::LayersPanel);
+    composite(state);
+    zoomFit(state);
+    pushHistory(state, "Edit Smart Object");
+    notify(state, Kind::Tabs);
+    toast(state, QStringLiteral("Editing smart object source \u2014 close tab to apply changes back"));
+}
+
+void _openTabForNextDocument(EditorState& state, const QString& name)
+{
+    if (state.projects.empty()) {
+        appendActiveTab(state, name.isEmpty() ? QStringLiteral("Untitled") : name);
+        notify(state, Kind::Tabs);
+        return;
+    }
+    if (!state.layers.empty())
+        _parkLiveDocument(state);
+    ++state._tabCounter;
+    appendActiveTab(state, name.isEmpty() ? "Untitled " + QString::number(state._tabCounter) : name);
+    notify(state, Kind::Tabs);
+}
+
+void openDocumentInNewTab(EditorState& state, DocumentReplacement document, const QString& name)
+{
+    _openTabForNextDocument(state, name);
+    replaceDocument(state, std::move(document));
+}
+
+} // namespace tc

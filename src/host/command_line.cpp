@@ -1,0 +1,119 @@
+#include "host/command_line.h"
+
+#include "core/document.h"
+#include "core/editor_state.h"
+#include "io/image_codec.h"
+#include "io/image_commands.h"
+#include "io/image_format.h"
+#include "io/project_file.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace tc {
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "tinctora: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    CommandLine out;
+    ExportRequest request;
+    bool exporting = false;
+    QStringList positional;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&](const char* name) -> std::optional<QString> {
+            if (i + 1 >= arguments.size()) {
+                out.error = QString("%1 needs a value").arg(name);
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (a == "--export-filename") {
+            const auto v = value("--export-filename");
+            if (!v)
+                return out;
+            request.output = *v;
+            exporting = true;
+        } else if (a == "--export-scale" || a == "--export-quality") {
+            const auto v = value(a.toUtf8().constData());
+            if (!v)
+                return out;
+            bool ok = false;
+            const double d = v->toDouble(&ok);
+            if (!ok || d <= 0) {
+                out.error = QString("%1 must be a positive number").arg(a);
+                return out;
+            }
+            if (a == "--export-scale")
+                request.scale = d;
+            else
+                request.quality = d > 1 ? d / 100.0 : d;
+        } else if (a.startsWith("--")) {
+            out.error = "unknown option " + a;
+            return out;
+        } else {
+            positional << a;
+        }
+    }
+    if (exporting) {
+        if (positional.size() != 1) {
+            out.error = "--export-filename needs exactly one input file";
+            return out;
+        }
+        request.input = positional.front();
+        request.quality = std::clamp(request.quality, 0.0, 1.0);
+        out.exportRequest = request;
+    } else {
+        out.files = positional;
+    }
+    return out;
+}
+
+int runExport(const ExportRequest& request)
+{
+    const auto format = imageFormatFromExtension(QFileInfo(request.output).suffix());
+    const ExportFormatInfo* info = format ? exportFormatInfo(*format) : nullptr;
+    if (!info)
+        return fail("cannot write " + request.output + ": the extension must be png, jpg, jpeg or webp");
+
+    EditorState state;
+    const QString suffix = QFileInfo(request.input).suffix().toLower();
+    if (suffix == "tcm" || suffix == "json") {
+        auto document = readProjectFile(request.input);
+        if (!document)
+            return fail(request.input + ": " + QString::fromStdString(document.error().message));
+        replaceDocument(state, toReplacement(std::move(*document), "Load Project"));
+    } else {
+        auto image = decodeImageFile(request.input);
+        if (!image)
+            return fail(request.input + ": " + QString::fromStdString(image.error().message));
+        Layer layer(QFileInfo(request.input).fileName(), 0, 0);
+        layer.canvas = std::move(*image);
+        const int w = layer.width(), h = layer.height();
+        std::vector<Layer> layers;
+        layers.push_back(std::move(layer));
+        replaceDocument(state, DocumentReplacement{w, h, std::move(layers), 0, true, "Open Image"});
+    }
+
+    ExportOptions options;
+    options.format = *format;
+    options.quality = int(std::lround(request.quality * 100));
+    options.scale = request.scale;
+    const auto bytes = encodeExport(state, options);
+    if (!bytes)
+        return fail(QString::fromStdString(bytes.error().message));
+    if (const auto saved = saveFileAtomically(request.output, *bytes); !saved)
+        return fail(QString::fromStdString(saved.error().message));
+    return 0;
+}
+
+} // namespace tc

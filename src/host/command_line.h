@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+namespace tc {
+
+// tinctora --export-filename OUT [--export-scale S] [--export-quality Q] IN
+// renders IN (an image or a project file) with the full-quality path and writes OUT in the format
+// its extension names. Quality is 0..1 (or a percentage); scale defaults to 1.
+struct ExportRequest {
+    QString input;
+    QString output;
+    double scale = 1;
+    double quality = 0.92;
+};
+
+struct CommandLine {
+    std::optional<ExportRequest> exportRequest;
+    QStringList files; // to open in the editor
+    QString error;     // a usage error, for standard error
+};
+
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// Runs an export without a window; returns the process exit status and writes failures to
+// standard error.
+int runExport(const ExportRequest& request);
+
+} // namespace tc

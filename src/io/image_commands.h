@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/result.h"
+#include "core/surface.h"
+#include "io/image_format.h"
+#include "io/save_file.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tc {
+
+struct EditorState;
+struct Layer;
+
+// Images in and out of the editor: opening an image as a document, placing, dropping and pasting
+// images as layers, exporting the document or one layer. Interface thread only.
+//
+// Files the interface "downloads" are written to the path it passes (the path the user picked in
+// a save dialog that proposed the default name; a direct path in tests and on the command line).
+// Files are written atomically. A file that cannot be decoded as an image is ignored without a
+// message; one that decodes but is too large to hold is refused with the decoder's message.
+
+// A file's name (with extension, no folder) and contents, as chosen, dropped or read.
+struct ImageFileData {
+    QString name;
+    QByteArray bytes;
+};
+
+// Reads local files; unreadable ones are left out.
+std::vector<ImageFileData> readImageFiles(const QStringList& paths);
+
+// ---- open ----
+
+// Parks the live document in its tab and adds a new, active tab named `name` for the document
+// that replaces the live one right after. The interface wires it to the tab helper.
+using OpenInNewTab = std::function<void(EditorState& state, const QString& name)>;
+
+// Opens an image as a new document: one layer named after the file's full name, selection and
+// history cleared, "Open Image" recorded. The document's tab is named after the file without its
+// last extension: the first tab when no tab existed yet, otherwise a new one made by
+// `openInNewTab`. False when the file was not opened.
+bool openImage(EditorState& state, const ImageFileData& file, const OpenInNewTab& openInNewTab);
+bool openImageFile(EditorState& state, const QString& path, const OpenInNewTab& openInNewTab);
+
+// ---- place, drop, system paste ----
+
+// Each image becomes a layer of its own size (shrunk to 80 % of the fitting size when larger than
+// the document), centred, on top, active, recording "Place \"name\"" per file. Returns how many.
+int placeImages(EditorState& state, const std::vector<ImageFileData>& files);
+// As placeImages, recording one entry for the whole drop ("Drop N Images", or the single file's
+// "Place" label) with a message. Returns how many.
+int dropImages(EditorState& state, const std::vector<ImageFileData>& files);
+// An image pasted from the system clipboard (the interface passes the first image item): a
+// document-size "Pasted Image" layer with the image centred, recording "Paste Image". Ignored
+// while the editor is not shown or when the image is null.
+void pasteSystemImage(EditorState& state, const QImage& image);
+
+// ---- export ----
+
+struct ExportFormatInfo {
+    ImageFormat format;
+    std::string_view label;     // in the Format choice
+    std::string_view extension; // without the dot
+    std::string_view shownName; // in the "Exported" message
+    bool lossy;                 // has a Quality and a white background
+};
+inline constexpr std::array<ExportFormatInfo, 3> kExportFormats{{
+    {ImageFormat::Png, "PNG (Lossless)", "png", "PNG", false},
+    {ImageFormat::Jpeg, "JPEG", "jpg", "JPG", true},
+    {ImageFormat::WebP, "WebP", "webp", "WEBP", true},
+}};
+// Null for formats the export dialog does not offer.
+const ExportFormatInfo* exportFormatInfo(ImageFormat format);
+
+struct ExportScaleInfo {
+    std::string_view label;
+    double scale;
+};
+inline constexpr std::array<ExportScaleInfo, 5> kExportScales{{
+    {"1\u00d7 (Original)", 1}, {"2\u00d7", 2}, {"3\u00d7", 3}, {"4\u00d7", 4}, {"0.5\u00d7 (Half)", 0.5},
+}};
+
+struct ExportOptions {
+    ImageFormat format = ImageFormat::Png;
+    int quality = 92; // percent, 1..100; PNG ignores it
+    double scale = 1;
+};
+
+inline constexpr const char* kDefaultExportName = "tinctora-export";
+
+// The active tab's name unless it is "Untitled" or "Untitled N", sanitised; kDefaultExportName
+// otherwise and when nothing is left. The export dialog's Filename field starts with it.
+QString exportBaseName(const EditorState& state);
+// The name the save dialog proposes for the Filename field's text: kDefaultExportName when the
+// text is empty, plus the format's extension.
+QString exportFileName(const QString& fieldText, ImageFormat format);
+// exportBaseName + "_MMDD-HHMM" of `localTime` + ".png".
+QString quickExportFileName(const EditorState& state, const QDateTime& localTime);
+// The layer's name with every character other than ASCII letters, digits, "_", "-", "." and
+// blank replaced by "_" ("layer" when empty), + ".png".
+QString layerExportFileName(const Layer& layer);
+
+// round(docW * scale) x round(docH * scale); the dialog shows it as "W × H px".
+QSize exportOutputSize(const EditorState& state, double scale);
+QString exportOutputText(const EditorState& state, double scale);
+
+enum class ExportBackground { Transparent, White };
+
+// The composited document at `scale`: drawn with full quality at the larger of `scale` and the
+// render scale (2 when unset), so quick-effect transforms are supersampled, then reduced to the
+// output size with high-quality smoothing. Refused when no surface can hold it.
+Result<Surface> renderExport(EditorState& state, double scale, ExportBackground background = ExportBackground::Transparent);
+// renderExport encoded in the options' format (lossy formats on white).
+Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options);
+
+// The export dialog's Export: writes `path` and reports "Exported W×H FMT". False on failure,
+// which is reported.
+bool doExport(EditorState& state, const ExportOptions& options, const QString& path);
+// A PNG at the document's size; reports "Exported: " + the file's name.
+bool quickExport(EditorState& state, const QString& path);
+
+// The smallest rectangle holding every pixel with alpha > 0; empty when there is none.
+QRect _opaqueBounds(const Surface& surface);
+// The surface cropped to _opaqueBounds; null when nothing is opaque.
+Surface _trimTransparent(const Surface& surface);
+// One layer (the active one when no index is given) as a trimmed PNG: its mask, quick-effect
+// scale, rotation and tone applied; opacity, blend mode, outline, shadow, styles and clipping
+// not. Refuses group headers, missing and empty layers.
+bool exportLayer(EditorState& state, std::optional<int> index, const QString& path);
+
+} // namespace tc

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/document.h"
+#include "core/layer.h"
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace tc {
+
+struct EditorState;
+
+// The project file ".tcm": compact UTF-8 JSON
+//   {"version":3,"docW":W,"docH":H,"layers":[layer...],"activeIdx":N}
+// with each layer {"name","visible","opacity","blendMode","x","y","isGroup","fx","data","mask",
+// "textData"}, "data" and "mask" being PNG data URLs (mask and textData may be null). Every
+// field is always written, so that every version of the program reads what this one writes.
+// The project store keeps the same JSON with image references instead of data URLs.
+
+// A document as a project file or a stored record holds it, complete and valid.
+struct ProjectDocument {
+    int docW = 0, docH = 0;
+    std::vector<Layer> layers; // index 0 on top
+    int activeIdx = 0;
+};
+
+// The live document, sharing pixels with it (O(layers)).
+ProjectDocument projectDocumentOf(const EditorState& state);
+DocumentReplacement toReplacement(ProjectDocument document, const QString& historyLabel);
+
+// How text records travel in the JSON; set by the text library. Both must be reentrant (the
+// auto-save writes on a worker thread). Until set, layers are written with "textData": null and
+// a file's textData is ignored. A record `fromJson` refuses (nullptr) leaves a plain layer.
+struct TextDataCodec {
+    QJsonValue (*toJson)(const TextData& text) = nullptr;
+    std::shared_ptr<const TextData> (*fromJson)(const QJsonObject& json) = nullptr;
+};
+void setTextDataCodec(const TextDataCodec& codec);
+
+// ---- encoded layer images ----
+
+// A surface's PNG and the hash (lower-case hexadecimal SHA-256) of those bytes.
+struct EncodedImage {
+    QByteArray png;
+    QByteArray hash;
+};
+// PNG of a surface, remembered against its content key so that pixels that did not change are
+// not encoded again (a bounded, least-recently-used cache shared by every thread).
+Result<EncodedImage> encodePngCached(const Surface& surface);
+// Tells the cache that `png` encodes `surface` (just decoded from it), so that saving the
+// unchanged pixels reuses those bytes.
+void rememberEncodedImage(const Surface& surface, const QByteArray& png, const QByteArray& hash = {});
+QByteArray imageHash(const QByteArray& png);
+struct EncodedImageCacheStats {
+    long long encodes = 0, hits = 0;
+};
+EncodedImageCacheStats encodedImageCacheStats();
+
+// ---- writing and reading the JSON ----
+
+// Writes one image as a JSON string value (with its quotes) to `out`.
+using ImageValueWriter = std::function<bool(QIODevice& out, const Surface& image)>;
+// Resolves one image value of a layer ("data" or "mask"), remembering what it decoded.
+using ImageValueReader = std::function<Result<Surface>(const QString& value)>;
+
+// Streams the JSON to `out`. A group header without pixels is written as a 1 x 1 transparent
+// image, as readers expect an image in every layer.
+bool writeProjectJson(QIODevice& out, const ProjectDocument& document, const ImageValueWriter& writeImage);
+// Validates everything before anything of the document is kept: the JSON, every field's type,
+// the sizes (document within 1..kMaxSurfaceSide per side, decoded pixels within the memory
+// budget), a non-empty layer list and every layer image. Missing optional fields take their
+// defaults. Images are decoded in parallel.
+Result<ProjectDocument> readProjectJson(const QByteArray& json, const ImageValueReader& readImage);
+
+// The project file itself: images as PNG data URLs.
+bool writeProjectFile(QIODevice& out, const ProjectDocument& document);
+// Written through a temporary file beside `path` that replaces it only when complete.
+Result<void> writeProjectFile(const QString& path, const ProjectDocument& document);
+Result<ProjectDocument> readProjectBytes(const QByteArray& bytes);
+Result<ProjectDocument> readProjectFile(const QString& path);
+
+// ---- operations ----
+
+// The active tab's name with every character other than ASCII letters, digits, "_", "-", "."
+// and blank removed ("project" when nothing remains or there is no tab), + ".tcm".
+QString projectFileName(const EditorState& state);
+// Save Project: writes the live document to `path` (the save dialog proposed projectFileName),
+// reports "Project saved: " + the file's name and marks the document clean.
+bool saveProject(EditorState& state, const QString& path);
+// Open Project: replaces the live document in the current tab (which keeps its name) and records
+// "Load Project"; the document gets a fresh project id. Any bad file reports "Error loading
+// project" and leaves the document, history and tabs as they were.
+bool loadProject(EditorState& state, const QString& path);
+bool loadProjectBytes(EditorState& state, const QByteArray& bytes);
+
+} // namespace tc

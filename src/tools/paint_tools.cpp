@@ -1,0 +1,83 @@
+#include "tools/brush_engine.h"
+#include "tools/tool.h"
+
+#include "core/editor_state.h"
+
+namespace tc {
+namespace {
+
+// The brush, the eraser and the pencil: one stroke from press to release through the brush
+// engine. The stroke lives here, not in the editor state; it ends with its gesture or when the
+// tool stops being current.
+class PaintTool : public Tool {
+public:
+    explicit PaintTool(PaintKind kind) : m_kind(kind) {}
+
+    PressResult press(EditorState& state, const PointerEvent& e) override
+    {
+        finish(state);
+        m_stroke = beginStroke(state, m_kind, e.doc());
+        if (!m_stroke)
+            return PressResult::Done;
+        if (m_kind == PaintKind::Eraser && m_stroke->erase && !m_warnedEraserOnImage)
+            warnOnImage(state);
+        return PressResult::Continue;
+    }
+
+    void drag(EditorState& state, const PointerEvent& e) override
+    {
+        if (m_stroke)
+            continueStroke(state, *m_stroke, QPointF(state.lastX, state.lastY), e.doc());
+    }
+
+    void release(EditorState& state, const PointerEvent&) override { finish(state); }
+    void deactivate(EditorState& state) override { finish(state); }
+
+    void paintOverlay(QPainter& p, const EditorState& state, const ViewGeometry& view) const override
+    {
+        if (m_kind == PaintKind::Pencil)
+            _drawPixelGrid(p, state, view);
+    }
+
+private:
+    void finish(EditorState& state)
+    {
+        if (!m_stroke)
+            return;
+        endStroke(state, *m_stroke);
+        m_stroke.reset();
+    }
+
+    // Once per run: erasing a photograph cannot be told from damaging it.
+    void warnOnImage(EditorState& state)
+    {
+        const Layer* layer = getActiveLayer(state);
+        if (!layer || isPaintLayerName(layer->name) || !_looksLikeImage(m_stroke->backup))
+            return;
+        m_warnedEraserOnImage = true;
+        toast(state, "Tip: Eraser removes pixels from this layer. Use Undo if needed.");
+    }
+
+    PaintKind m_kind;
+    std::optional<BrushStroke> m_stroke;
+    bool m_warnedEraserOnImage = false;
+};
+
+} // namespace
+
+std::unique_ptr<Tool> makeBrushTool()
+{
+    return std::make_unique<PaintTool>(PaintKind::Brush);
+}
+
+std::unique_ptr<Tool> makeEraserTool()
+{
+    return std::make_unique<PaintTool>(PaintKind::Eraser);
+}
+
+std::unique_ptr<Tool> makePencilTool()
+{
+    return std::make_unique<PaintTool>(PaintKind::Pencil);
+}
+
+} // namespace tc

@@ -1,0 +1,98 @@
+#include "ui/export_dialog.h"
+
+#include "core/editor_state.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace tc {
+
+ExportDialog::ExportDialog(const EditorState& state, const ExportOptions& last, QWidget* parent)
+    : QDialog(parent), m_state(state)
+{
+    setObjectName("modal-export");
+    setWindowTitle("Export Image");
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_format = new QComboBox;
+    m_format->setObjectName("export-format");
+    for (const ExportFormatInfo& f : kExportFormats)
+        m_format->addItem(QString::fromUtf8(f.label.data(), qsizetype(f.label.size())), int(f.format));
+    m_format->setCurrentIndex(std::max(0, m_format->findData(int(last.format))));
+    form->addRow("Format", m_format);
+
+    m_qualityRow = new QWidget;
+    auto* q = new QHBoxLayout(m_qualityRow);
+    q->setContentsMargins(0, 0, 0, 0);
+    m_quality = new QSlider(Qt::Horizontal);
+    m_quality->setObjectName("export-quality");
+    m_quality->setRange(1, 100);
+    m_quality->setValue(last.quality);
+    m_qualityText = new QLabel;
+    q->addWidget(m_quality, 1);
+    q->addWidget(m_qualityText);
+    m_qualityLabel = new QLabel("Quality");
+    form->addRow(m_qualityLabel, m_qualityRow);
+
+    m_scale = new QComboBox;
+    m_scale->setObjectName("export-scale");
+    for (const ExportScaleInfo& s : kExportScales)
+        m_scale->addItem(QString::fromUtf8(s.label.data(), qsizetype(s.label.size())), s.scale);
+    m_scale->setCurrentIndex(std::max(0, m_scale->findData(last.scale)));
+    form->addRow("Scale", m_scale);
+
+    m_name = new QLineEdit(exportBaseName(state));
+    m_name->setObjectName("export-filename");
+    form->addRow("Filename", m_name);
+    m_output = new QLabel;
+    m_output->setObjectName("export-output");
+    form->addRow("Output", m_output);
+    layout->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton("Export", QDialogButtonBox::AcceptRole);
+    ok->setObjectName("export-ok");
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    connect(m_format, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
+    connect(m_scale, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
+    connect(m_quality, &QSlider::valueChanged, this, &ExportDialog::refresh);
+    refresh();
+}
+
+void ExportDialog::refresh()
+{
+    const ExportOptions o = options();
+    const ExportFormatInfo* info = exportFormatInfo(o.format);
+    m_qualityRow->setVisible(info && info->lossy);
+    m_qualityLabel->setVisible(info && info->lossy);
+    m_qualityText->setText(QString::number(o.quality) + "%");
+    m_output->setText(exportOutputText(m_state, o.scale));
+}
+
+ExportOptions ExportDialog::options() const
+{
+    ExportOptions o;
+    o.format = ImageFormat(m_format->currentData().toInt());
+    o.quality = m_quality->value();
+    o.scale = m_scale->currentData().toDouble();
+    return o;
+}
+
+QString ExportDialog::fileName() const
+{
+    return exportFileName(m_name->text(), options().format);
+}
+
+} // namespace tc

@@ -1,0 +1,167 @@
+// The File menu's ways in and out, the clipboard commands and the tab commands: each asks for a
+// file where it needs one and hands the rest to the model.
+#include "ui/main_window.h"
+
+#include "core/clipboard.h"
+#include "core/document.h"
+#include "core/editor_state.h"
+#include "core/tabs.h"
+#include "io/auto_save.h"
+#include "io/image_commands.h"
+#include "io/project_file.h"
+#include "ui/export_dialog.h"
+#include "ui/welcome_screen.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QStatusBar>
+
+namespace tc {
+namespace {
+
+const QString kImageFilter = "Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg)";
+const QString kProjectFilter = "Tinctora projects (*.tcm *.json)";
+
+} // namespace
+
+void MainWindow::registerFileCommands()
+{
+    // Platform dialogs that start in the folder used last.
+    m_dialogs.open = [this](const QString& title, const QString& filter, bool multiple) {
+        QStringList paths;
+        if (multiple)
+            paths = QFileDialog::getOpenFileNames(this, title, m_lastFolder, filter);
+        else if (const QString p = QFileDialog::getOpenFileName(this, title, m_lastFolder, filter); !p.isEmpty())
+            paths << p;
+        if (!paths.isEmpty())
+            m_lastFolder = QFileInfo(paths.front()).absolutePath();
+        return paths;
+    };
+    m_dialogs.save = [this](const QString& title, const QString& proposed, const QString& filter) {
+        const QString start = m_lastFolder.isEmpty() ? proposed : m_lastFolder + '/' + proposed;
+        const QString path = QFileDialog::getSaveFileName(this, title, start, filter);
+        if (!path.isEmpty())
+            m_lastFolder = QFileInfo(path).absolutePath();
+        return path;
+    };
+
+    auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {
+        m_commands.add(Command{id, QString::fromUtf8(label), QString::fromUtf8(shortcut), std::move(run), {}});
+    };
+    EditorState& s = m_state;
+
+    add("openFile", "Open Image\u2026", "Ctrl+O", [this, &s] {
+        const QStringList paths = m_dialogs.open("Open Image", kImageFilter, false);
+        if (!paths.isEmpty())
+            openImageFile(s, paths.front(), _openTabForNextDocument);
+    });
+    auto place = [this, &s] {
+        const QStringList paths = m_dialogs.open("Place Image as Layer", kImageFilter, true);
+        if (!paths.isEmpty())
+            placeImages(s, readImageFiles(paths));
+    };
+    add("placeImage", "Place Image as Layer\u2026", "Ctrl+Shift+O", place);
+    add("importImageAsLayer", "Import Image as Layer\u2026", "", place);
+    add("saveProject", "Save Project", "Ctrl+S", [this, &s] {
+        const QString path = m_dialogs.save("Save Project", projectFileName(s), kProjectFilter);
+        if (!path.isEmpty())
+            saveProject(s, path);
+    });
+    add("loadProject", "Open Project (.tcm)\u2026", "", [this, &s] {
+        const QStringList paths = m_dialogs.open("Open Project", kProjectFilter, false);
+        if (!paths.isEmpty())
+            loadProject(s, paths.front());
+    });
+    add("showExport", "Export Image\u2026", "Ctrl+Shift+S", [this, &s] {
+        ExportOptions last;
+        last.format = ImageFormat(m_lastExportFormat);
+        last.quality = m_lastExportQuality;
+        last.scale = m_lastExportScale;
+        ExportDialog dialog(s, last, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const ExportOptions options = dialog.options();
+        m_lastExportFormat = int(options.format);
+        m_lastExportQuality = options.quality;
+        m_lastExportScale = options.scale;
+        const QString path = m_dialogs.save("Export Image", dialog.fileName(), "");
+        if (!path.isEmpty())
+            doExport(s, options, path);
+    });
+    add("quickExport", "Quick Export (PNG)", "Ctrl+Shift+E", [this, &s] {
+        const QString path = m_dialogs.save("Quick Export", quickExportFileName(s, QDateTime::currentDateTime()), "PNG (*.png)");
+        if (!path.isEmpty())
+            quickExport(s, path);
+    });
+    add("exportLayer", "Export Layer as PNG\u2026", "", [this, &s] {
+        const Layer* l = getActiveLayer(s);
+        if (!l)
+            return;
+        const QString path = m_dialogs.save("Export Layer as PNG", layerExportFileName(*l), "PNG (*.png)");
+        if (!path.isEmpty())
+            exportLayer(s, s.activeLayerIdx, path);
+    });
+    add("backToLanding", "Back to Home", "", [this, &s] {
+        // What the pending auto-save would have written is written now.
+        m_autoSaver->onAutoSaveTimer(s);
+        s.editorShown = false;
+        notify(s, DocumentChange::Kind::EditorShown);
+    });
+
+    add("ctxCut", "Cut", "Ctrl+X", [&s] { ctxCut(s); });
+    add("ctxCopy", "Copy", "Ctrl+C", [&s] { ctxCopy(s); });
+    add("ctxPaste", "Paste", "Ctrl+V", [this] { pasteFromEditorOrSystem(); });
+
+    add("newTab", "New Tab", "", [&s] { newTab(s); });
+    add("nextTab", "Next Tab", "Ctrl+Tab", [&s] { nextTab(s); });
+    add("previousTab", "Previous Tab", "Ctrl+Shift+Tab", [&s] { previousTab(s); });
+    add("closeActiveTab", "Close Tab", "Ctrl+W", [&s] { closeTab(s, s.activeTabIdx); });
+}
+
+void MainWindow::pasteFromEditorOrSystem()
+{
+    // The editor's own clipboard first; an image on the system clipboard when it is empty.
+    if (!m_state._clipboard) {
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        if (mime && mime->hasImage()) {
+            const QImage image = qvariant_cast<QImage>(mime->imageData());
+            if (!image.isNull()) {
+                pasteSystemImage(m_state, image);
+                return;
+            }
+        }
+    }
+    ctxPaste(m_state);
+}
+
+void MainWindow::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == "tcm" || suffix == "json") {
+            if (!m_state.editorShown)
+                launchEditor(m_state);
+            loadProject(m_state, path);
+        } else {
+            openImageFile(m_state, path, _openTabForNextDocument);
+        }
+    }
+}
+
+void MainWindow::showEditor(bool shown)
+{
+    m_pages->setCurrentWidget(shown ? m_editorPage : static_cast<QWidget*>(m_welcome));
+    if (!shown)
+        m_welcome->renderGrid();
+    menuBar()->setVisible(shown);
+    statusBar()->setVisible(shown);
+}
+
+} // namespace tc

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabBar;
+
+namespace tc {
+
+struct EditorState;
+
+// One tab per open document, the active one highlighted, and "+" for a new one. Clicking
+// switches, double-clicking renames, "×" closes.
+class ProjectTabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProjectTabBar(EditorState& state, QWidget* parent = nullptr);
+    // renderTabs
+    void renderTabs();
+    QTabBar* bar() const { return m_bar; }
+
+private:
+    EditorState& m_state;
+    QTabBar* m_bar;
+    bool m_updating = false;
+};
+
+} // namespace tc

@@ -1,0 +1,14 @@
+#pragma once
+
+class QApplication;
+
+namespace tc {
+
+// Whether the desktop asks for dark interfaces: TINCTORA_THEME ("dark" or "light") first, then
+// the freedesktop appearance setting, then GTK_THEME, then the platform palette.
+bool systemPrefersDark();
+
+// The interface's style, palette (light or dark, following the system), style sheet and icon.
+void applyTheme(QApplication& app);
+
+} // namespace tc

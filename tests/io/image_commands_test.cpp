@@ -1,0 +1,441 @@
+#include "io/image_commands.h"
+
+#include "core/document.h"
+#include "io/image_codec.h"
+#include "support/editor_fixture.h"
+#include "support/pixel_compare.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+using test::EditorFixture;
+using test::rgbaAt;
+
+constexpr uint32_t kRed = 0xffff0000;
+
+QByteArray pngOf(int w, int h, uint32_t argb = kRed)
+{
+    Surface s(w, h);
+    s.fill(argb);
+    return *encodeImage(s, ImageFormat::Png);
+}
+
+const QByteArray kNotAnImage = "just some notes";
+const QByteArray kBrokenPng = QByteArray("\x89PNG\r\n\x1a\n", 8) + "truncated";
+
+class ImageCommands : public EditorFixture {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    Result<Surface> written(const QString& name) const { return decodeImageFile(path(name)); }
+
+    QTemporaryDir dir;
+};
+
+// ---- open ----
+
+TEST_F(ImageCommands, TheFirstOpenedImageTakesTheFirstTab)
+{
+    QFile file(path("holiday.v2.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf(30, 20));
+    file.close();
+    state.selection = Selection{};
+    int newTabs = 0;
+
+    ASSERT_TRUE(openImageFile(state, file.fileName(), [&](EditorState&, const QString&) { ++newTabs; }));
+    EXPECT_EQ(newTabs, 0);
+    EXPECT_TRUE(state.editorShown);
+    EXPECT_EQ(QSize(state.docW, state.docH), QSize(30, 20));
+    ASSERT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.layers[0].name, "holiday.v2.png");
+    EXPECT_EQ(rgbaAt(state.layers[0].canvas, 29, 19), (std::array<int, 4>{255, 0, 0, 255}));
+    ASSERT_EQ(state.projects.size(), 1u);
+    EXPECT_EQ(state.activeTabIdx, 0);
+    EXPECT_EQ(state.projects[0].name, "holiday.v2");
+    ASSERT_EQ(state.history.size(), 1u);
+    EXPECT_EQ(state.history[0].label, "Open Image");
+    EXPECT_FALSE(state.selection);
+}
+
+TEST_F(ImageCommands, LaterImagesOpenInANewTabWhileTheOldDocumentIsStillLive)
+{
+    makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xff00ff00)});
+    QStringList calls, liveAtCall;
+    const OpenInNewTab fakeNewTab = [&](EditorState& s, const QString& name) {
+        calls << name;
+        liveAtCall << s.layers[0].name;
+        ProjectTab tab;
+        tab.name = name;
+        s.projects.push_back(tab);
+        s.activeTabIdx = int(s.projects.size()) - 1;
+    };
+
+    ASSERT_TRUE(openImage(state, {"beach.jpg.png", pngOf(40, 30)}, fakeNewTab));
+    EXPECT_EQ(calls, QStringList{"beach.jpg"});
+    EXPECT_EQ(liveAtCall, QStringList{"Old"});
+    EXPECT_EQ(state.projects.size(), 2u);
+    EXPECT_EQ(state.activeTabIdx, 1);
+    EXPECT_EQ(state.layers[0].name, "beach.jpg.png");
+    ASSERT_EQ(state.history.size(), 1u);
+    EXPECT_EQ(state.history[0].label, "Open Image");
+}
+
+TEST_F(ImageCommands, FilesThatDoNotDecodeAreIgnoredSilently)
+{
+    makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xff00ff00)});
+    const std::vector<ImageFileData> files = {{"notes.txt", kNotAnImage}, {"broken.png", kBrokenPng}, {"empty.jpg", {}}};
+    bool called = false;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name.toStdString());
+        EXPECT_FALSE(openImage(state, f, [&](EditorState&, const QString&) { called = true; }));
+        EXPECT_EQ(placeImages(state, {f}), 0);
+        EXPECT_EQ(dropImages(state, {f}), 0);
+    }
+    EXPECT_FALSE(called);
+    EXPECT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.docW, 10);
+    EXPECT_EQ(state.history.size(), 1u);
+    EXPECT_TRUE(hooks.toasts.isEmpty());
+}
+
+// ---- place, drop, system paste ----
+
+TEST_F(ImageCommands, PlacedImagesShrinkToFitAndAreCentred)
+{
+    struct Case {
+        QSize doc, image, size;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {{1200, 800}, {4000, 3000}, {853, 640}, {174, 80}},
+        {{1200, 800}, {300, 200}, {300, 200}, {450, 300}},
+        {{1200, 800}, {1000, 2000}, {320, 640}, {440, 80}},
+        {{100, 100}, {101, 50}, {80, 40}, {10, 30}}, // one side too large is enough
+        {{101, 101}, {50, 50}, {50, 50}, {26, 26}},  // halves round up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height());
+        makeDocument(c.doc.width(), c.doc.height(), {solidLayer("Background", c.doc.width(), c.doc.height(), 0xffffffff)});
+        state.selectedLayerIdxs = {0, 1};
+        ASSERT_EQ(placeImages(state, {{"holiday photo.jpeg.png", pngOf(c.image.width(), c.image.height())}}), 1);
+        ASSERT_EQ(state.layers.size(), 2u);
+        const Layer& placed = state.layers[0];
+        EXPECT_EQ(placed.name, "holiday photo.jpeg");
+        EXPECT_EQ(placed.canvas.size(), c.size);
+        EXPECT_EQ(QPointF(placed.x, placed.y), QPointF(c.at));
+        EXPECT_EQ(rgbaAt(placed.canvas, c.size.width() / 2, c.size.height() / 2), (std::array<int, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(state.activeLayerIdx, 0);
+        EXPECT_EQ(state.selectedLayerIdxs, std::vector<int>{0});
+        ASSERT_EQ(state.history.size(), 2u);
+        EXPECT_EQ(state.history.back().label, "Place \"holiday photo.jpeg\"");
+    }
+}
+
+TEST_F(ImageCommands, PlacingSeveralFilesRecordsOneEntryPerImage)
+{
+    makeDocument(50, 50, {solidLayer("Background", 50, 50, 0xffffffff)});
+    EXPECT_EQ(placeImages(state, {{"a.png", pngOf(5, 5)}, {"notes.txt", kNotAnImage}, {"b.png", pngOf(6, 6)}}), 2);
+    ASSERT_EQ(state.history.size(), 3u);
+    EXPECT_EQ(state.history[1].label, "Place \"a\"");
+    EXPECT_EQ(state.history[2].label, "Place \"b\"");
+    EXPECT_EQ(state.layers[0].name, "b");
+    EXPECT_TRUE(hooks.toasts.isEmpty());
+}
+
+TEST_F(ImageCommands, ADropRecordsOneEntryAndReportsWhatWasAdded)
+{
+    struct Case {
+        std::vector<ImageFileData> files;
+        int added;
+        const char* label; // nullptr: nothing recorded
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"one.png", pngOf(4, 4)}}, 1, "Place \"one\"", "\"one\" added as layer"},
+        {{{"a.png", pngOf(4, 4)}, {"notes.txt", kNotAnImage}, {"b.png", pngOf(6, 3)}, {"c.png", pngOf(2, 2)}},
+         3, "Drop 3 Images", "3 images added as layers"},
+        {{{"notes.txt", kNotAnImage}}, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added);
+        makeDocument(20, 20, {solidLayer("Background", 20, 20, 0xffffffff)});
+        EXPECT_EQ(dropImages(state, c.files), c.added);
+        EXPECT_EQ(state.layers.size(), size_t(1 + c.added));
+        if (!c.label) {
+            EXPECT_EQ(state.history.size(), 1u);
+            EXPECT_TRUE(hooks.toasts.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(state.history.size(), 2u);
+        EXPECT_EQ(state.history.back().label, c.label);
+        EXPECT_EQ(hooks.toasts, QStringList{c.message});
+        EXPECT_EQ(state.activeLayerIdx, 0);
+        EXPECT_EQ(state.layers[0].name, QFileInfo(c.files.back().name).completeBaseName());
+    }
+}
+
+TEST_F(ImageCommands, APastedSystemImageIsCentredOnADocumentSizeLayer)
+{
+    struct Case {
+        QSize image, drawn;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {{400, 400}, {80, 80}, {60, 10}}, // larger than the 200 x 100 document
+        {{1000, 10}, {160, 2}, {20, 49}},
+        {{50, 20}, {50, 20}, {75, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height());
+        makeDocument(200, 100, {solidLayer("Background", 200, 100, 0xffffffff)});
+        state.selection = Selection{};
+        QImage image(c.image, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        pasteSystemImage(state, image);
+        ASSERT_EQ(state.layers.size(), 2u);
+        const Layer& pasted = state.layers[0];
+        EXPECT_EQ(pasted.name, "Pasted Image");
+        EXPECT_EQ(pasted.canvas.size(), QSize(200, 100));
+        const QRect drawn(c.at, c.drawn);
+        EXPECT_EQ(rgbaAt(pasted.canvas, drawn.left(), drawn.top())[3], 255);
+        EXPECT_EQ(rgbaAt(pasted.canvas, drawn.right(), drawn.bottom())[3], 255);
+        EXPECT_EQ(rgbaAt(pasted.canvas, drawn.left() - 1, drawn.top())[3], 0);
+        EXPECT_EQ(rgbaAt(pasted.canvas, drawn.right() + 1, drawn.bottom())[3], 0);
+        EXPECT_EQ(rgbaAt(pasted.canvas, drawn.left(), drawn.bottom() + 1)[3], 0);
+        EXPECT_FALSE(state.selection);
+        EXPECT_EQ(state.history.back().label, "Paste Image");
+        EXPECT_EQ(hooks.toasts, QStringList{"Image pasted as new layer"});
+    }
+}
+
+TEST_F(ImageCommands, SystemPasteIsIgnoredBeforeTheEditorIsShown)
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    pasteSystemImage(state, image);
+    EXPECT_TRUE(state.layers.empty());
+    EXPECT_TRUE(state.history.empty());
+}
+
+// ---- file names ----
+
+TEST_F(ImageCommands, ExportNamesComeFromTheActiveTab)
+{
+    struct Case {
+        const char* tab;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"Untitled 3", "tinctora-export"}, {"Untitled", "tinctora-export"}, {"Untitled3", "Untitled3"},
+        {"My Photo #1", "My Photo 1"},     {"café/été.v2", "caft.v2"},      {"日本", "tinctora-export"},
+    };
+    makeDocument(10, 10, {solidLayer("Background", 10, 10, 0xffffffff)});
+    for (const Case& c : cases) {
+        state.projects[state.activeTabIdx].name = QString::fromUtf8(c.tab);
+        EXPECT_EQ(exportBaseName(state), c.base) << c.tab;
+    }
+    state.projects[state.activeTabIdx].name = "photo";
+    EXPECT_EQ(quickExportFileName(state, QDateTime(QDate(2024, 4, 1), QTime(13, 8))), "photo_0401-1308.png");
+    EXPECT_EQ(exportFileName("", ImageFormat::Jpeg), "tinctora-export.jpg");
+    EXPECT_EQ(exportFileName("shot", ImageFormat::WebP), "shot.webp");
+    EXPECT_EQ(exportOutputText(state, 0.5), "5 \u00d7 5 px");
+}
+
+TEST_F(ImageCommands, LayerFileNamesReplaceWhatCannotStay)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Logo: v2/final", "Logo_ v2_final.png"}, {"", "layer.png"}, {"ok-name_1.x", "ok-name_1.x.png"}, {"é", "_.png"}};
+    for (const auto& [name, file] : cases) {
+        Layer l;
+        l.name = QString::fromUtf8(name);
+        EXPECT_EQ(layerExportFileName(l), file) << name;
+    }
+}
+
+// ---- export ----
+
+TEST_F(ImageCommands, LossyFormatsExportOnWhiteAndPngKeepsTransparency)
+{
+    struct Case {
+        ImageFormat format;
+        const char* file;
+        const char* message;
+        int alpha;
+    };
+    const Case cases[] = {
+        {ImageFormat::Png, "out.png", "Exported 20\u00d710 PNG", 0},
+        {ImageFormat::Jpeg, "out.jpg", "Exported 20\u00d710 JPG", 255},
+        {ImageFormat::WebP, "out.webp", "Exported 20\u00d710 WEBP", 255},
+    };
+    makeDocument(20, 10, {solidLayer("Transparent", 20, 10, 0)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        hooks.toasts.clear();
+        ASSERT_TRUE(doExport(state, {c.format, 90, 1}, path(c.file)));
+        EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8(c.message)});
+        const auto image = written(c.file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), QSize(20, 10));
+        const auto px = rgbaAt(*image, 10, 5);
+        EXPECT_EQ(px[3], c.alpha);
+        if (c.alpha == 255) {
+            EXPECT_TRUE(test::rgbaNear(px, {255, 255, 255, 255}, 2));
+        }
+    }
+    EXPECT_EQ(state.history.size(), 1u);
+}
+
+TEST_F(ImageCommands, ExportRendersAtTheRenderScaleAndReducesWithHighQuality)
+{
+    // Columns white, black, black, white: a reduction that samples the middle of each output
+    // pixel instead of averaging all of it reads black.
+    Layer stripes("Stripes", 8, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            stripes.canvas.row(y)[x] = x % 4 == 0 || x % 4 == 3 ? 0xffffffff : 0xff000000;
+    makeDocument(8, 4, {stripes});
+    ASSERT_EQ(state._renderScale, 2);
+    struct Case {
+        double scale;
+        QSize size;
+    };
+    for (const Case& c : {Case{0.5, {4, 2}}, Case{0.25, {2, 1}}, Case{1, {8, 4}}, Case{3, {24, 12}}}) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_TRUE(doExport(state, {ImageFormat::Png, 92, c.scale}, path("scaled.png")));
+        const auto image = written("scaled.png");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.size);
+        if (c.scale < 1) {
+            for (int x = 0; x < c.size.width(); ++x)
+                EXPECT_TRUE(test::rgbaNear(rgbaAt(*image, x, 0), {128, 128, 128, 255}, 24)) << x;
+        }
+    }
+}
+
+TEST_F(ImageCommands, QuickExportWritesADocumentSizePng)
+{
+    makeDocument(12, 7, {solidLayer("Background", 12, 7, kRed)});
+    ASSERT_TRUE(quickExport(state, path("photo_0401-1308.png")));
+    EXPECT_EQ(hooks.toasts, QStringList{"Exported: photo_0401-1308.png"});
+    const auto image = written("photo_0401-1308.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(12, 7));
+    EXPECT_EQ(rgbaAt(*image, 6, 3), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(ImageCommands, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    makeDocument(4, 4, {solidLayer("Background", 4, 4, kRed)});
+    EXPECT_FALSE(quickExport(state, path("missing/out.png")));
+    EXPECT_EQ(hooks.toasts, QStringList{"Could not save out.png"});
+    EXPECT_FALSE(QFile::exists(path("missing/out.png")));
+}
+
+TEST(TrimTransparent, FindsTheSmallestRectangleWithAlpha)
+{
+    struct Case {
+        std::vector<QPoint> opaque;
+        QRect bounds;
+    };
+    const Case cases[] = {
+        {{}, QRect()},
+        {{{3, 2}}, QRect(3, 2, 1, 1)},
+        {{{0, 0}, {7, 5}}, QRect(0, 0, 8, 6)},
+        {{{5, 1}, {2, 4}}, QRect(2, 1, 4, 4)},
+    };
+    for (const Case& c : cases) {
+        Surface s(8, 6);
+        for (QPoint p : c.opaque)
+            s.row(p.y())[p.x()] = 0x01010101; // the faintest alpha still counts
+        EXPECT_EQ(_opaqueBounds(s), c.bounds);
+        const Surface trimmed = _trimTransparent(s);
+        EXPECT_EQ(trimmed.isNull(), c.opaque.empty());
+        if (!trimmed.isNull()) {
+            EXPECT_EQ(trimmed.size(), c.bounds.size());
+            EXPECT_EQ(trimmed.pixel(c.opaque[0].x() - c.bounds.x(), c.opaque[0].y() - c.bounds.y()), 0x01010101u);
+        }
+    }
+}
+
+TEST_F(ImageCommands, ExportLayerWritesTheLayerTrimmedWithMaskAndTransform)
+{
+    // Opaque only in (2, 3, 5, 4) of a 30 x 20 layer placed mostly outside the 10 x 10 document.
+    Layer large("Big: layer", 30, 20);
+    large.x = -10;
+    large.y = -5;
+    {
+        uint32_t* bits = large.canvas.bits();
+        for (int y = 3; y < 7; ++y)
+            for (int x = 2; x < 7; ++x)
+                bits[y * large.canvas.stride() + x] = kRed;
+    }
+    Layer masked = large;
+    masked.mask = Surface(30, 20);
+    masked.mask->fill(0xffffffff);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 4; x < 30; ++x)
+            masked.mask->row(y)[x] = 0xff000000;
+    Layer turned = solidLayer("Turned", 20, 10, kRed);
+    turned.fx.rotate = 90;
+    Layer halved = solidLayer("Halved", 20, 10, kRed);
+    halved.fx.scale = 50;
+    Layer toned = solidLayer("Toned", 6, 6, 0xff808080);
+    toned.fx.brightness = 100;
+
+    struct Case {
+        Layer layer;
+        QSize size;
+        std::array<int, 4> centre;
+    };
+    const Case cases[] = {
+        {large, {5, 4}, {255, 0, 0, 255}},
+        {masked, {2, 4}, {255, 0, 0, 255}},
+        {turned, {10, 20}, {255, 0, 0, 255}},
+        {halved, {10, 5}, {255, 0, 0, 255}},
+        {toned, {6, 6}, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer.name.toStdString());
+        makeDocument(10, 10, {c.layer, solidLayer("Background", 10, 10, 0xffffffff)});
+        const QString file = layerExportFileName(c.layer);
+        ASSERT_TRUE(exportLayer(state, std::nullopt, path(file)));
+        EXPECT_EQ(hooks.toasts, QStringList{"Exported layer: " + c.layer.name});
+        const auto image = written(file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.size);
+        EXPECT_TRUE(test::rgbaNear(rgbaAt(*image, c.size.width() / 2, c.size.height() / 2), c.centre, 1));
+    }
+}
+
+TEST_F(ImageCommands, ExportLayerRefusesGroupsMissingAndEmptyLayers)
+{
+    Layer group;
+    group.name = "Group 1";
+    group.isGroup = true;
+    Layer hidden = solidLayer("Hidden", 8, 8, kRed);
+    hidden.mask = Surface(8, 8);
+    hidden.mask->fill(0xff000000);
+    makeDocument(8, 8, {group, solidLayer("Empty", 8, 8, 0), hidden});
+    const std::pair<int, const char*> cases[] = {
+        {0, "Select a non-group layer to export"},
+        {7, "Select a non-group layer to export"},
+        {-1, "Select a non-group layer to export"},
+        {1, "Layer is empty"},
+        {2, "Layer is empty"},
+    };
+    for (const auto& [index, message] : cases) {
+        hooks.toasts.clear();
+        EXPECT_FALSE(exportLayer(state, index, path("layer.png")));
+        EXPECT_EQ(hooks.toasts, QStringList{message}) << index;
+    }
+    EXPECT_FALSE(QFile::exists(path("layer.png")));
+}
+
+} // namespace
+} // namespace tc
