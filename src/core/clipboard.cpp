@@ -4,6 +4,7 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/layer_commands.h"
 #include "core/parallel.h"
 
 #include <cmath>
@@ -138,13 +139,9 @@ void ctxPaste(EditorState& state)
     }
     pasted.name = clip.sourceName + " (pasted)";
     const QString sourceName = clip.sourceName;
-    state.layers.insert(state.layers.begin(), std::move(pasted));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
+    insertLayerOnTop(state, std::move(pasted));
     state.selection.reset();
     notify(state, Kind::Selection);
-    notify(state, Kind::LayersPanel);
-    composite(state);
     pushHistory(state, "Paste");
     toast(state, "Pasted: " + sourceName);
 }

@@ -63,15 +63,20 @@ std::vector<int> selectedLayerIndices(const EditorState& state)
     return out;
 }
 
+void insertLayerOnTop(EditorState& state, Layer layer)
+{
+    state.layers.insert(state.layers.begin(), std::move(layer));
+    selectOnly(state, 0);
+    notify(state, Kind::LayersPanel);
+    composite(state);
+}
+
 void addLayer(EditorState& state, std::optional<QString> name, const Surface* image)
 {
     Layer layer(name.value_or("Layer " + QString::number(state.layers.size() + 1)), state.docW, state.docH);
     if (image)
         Canvas2D(layer.canvas).drawImage(*image, 0, 0);
-    state.layers.insert(state.layers.begin(), std::move(layer));
-    selectOnly(state, 0);
-    notify(state, Kind::LayersPanel);
-    composite(state);
+    insertLayerOnTop(state, std::move(layer));
     pushHistory(state, "New Layer");
 }
 
@@ -81,9 +86,7 @@ void addLayerGroup(EditorState& state)
     Layer group;
     group.name = "Group " + QString::number(groups + 1);
     group.isGroup = true;
-    state.layers.insert(state.layers.begin(), std::move(group));
-    selectOnly(state, 0);
-    notify(state, Kind::LayersPanel);
+    insertLayerOnTop(state, std::move(group));
     pushHistory(state, "New Group");
 }
 

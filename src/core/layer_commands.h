@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/composite_op.h"
+#include "core/layer.h"
 #include "core/surface.h"
 
 #include <QString>
@@ -16,6 +17,9 @@ struct EditorState;
 int findLayerAtPoint(const EditorState& state, double x, double y);
 // Selected layer indices that are in range and not group headers, in the set's order.
 std::vector<int> selectedLayerIndices(const EditorState& state);
+
+// Puts a layer on top of the stack as the active and only selected layer, and redraws.
+void insertLayerOnTop(EditorState& state, Layer layer);
 
 void addLayer(EditorState& state, std::optional<QString> name = std::nullopt, const Surface* image = nullptr);
 void addLayerGroup(EditorState& state);

@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/layer_commands.h"
 #include "core/parallel.h"
 #include "io/codec_support.h"
 #include "io/image_codec.h"
@@ -92,11 +93,7 @@ QString placeLayer(EditorState& state, const ImageFileData& file, const Surface&
     layer.x = at.x();
     layer.y = at.y();
     const QString name = layer.name;
-    state.layers.insert(state.layers.begin(), std::move(layer));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
-    notify(state, Kind::LayersPanel);
-    composite(state);
+    insertLayerOnTop(state, std::move(layer));
     return name;
 }
 
@@ -269,13 +266,9 @@ void pasteSystemImage(EditorState& state, const QImage& image)
         c.setImageSmoothingQuality(SmoothingQuality::High);
         c.drawImage(source, at.x(), at.y(), size.width(), size.height());
     }
-    state.layers.insert(state.layers.begin(), std::move(layer));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
+    insertLayerOnTop(state, std::move(layer));
     state.selection.reset();
     notify(state, Kind::Selection);
-    notify(state, Kind::LayersPanel);
-    composite(state);
     pushHistory(state, "Paste Image");
     toast(state, "Image pasted as new layer");
 }

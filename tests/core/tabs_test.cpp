@@ -9,6 +9,8 @@
 namespace tc {
 namespace {
 
+using test::historyLabels;
+
 using test::EditorFixture;
 
 constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff;
@@ -21,13 +23,6 @@ QStringList tabNames(const EditorState& state)
     return names;
 }
 
-QStringList historyLabels(const EditorState& state)
-{
-    QStringList labels;
-    for (const HistoryEntry& e : state.history)
-        labels << e.label;
-    return labels;
-}
 
 class Tabs : public EditorFixture {
 protected:

@@ -20,18 +20,13 @@
 namespace tc {
 namespace {
 
+using test::historyLabels;
+
 using test::Alpha;
 using test::EditorFixture;
 using test::patternSurface;
 using test::surfacesMatch;
 
-QStringList historyLabels(const EditorState& state)
-{
-    QStringList labels;
-    for (const HistoryEntry& e : state.history)
-        labels << e.label;
-    return labels;
-}
 
 // Every field the file carries set away from its default, a layer larger than the document,
 // a group header, and records the file does not carry.

@@ -18,18 +18,13 @@
 namespace tc {
 namespace {
 
+using test::historyLabels;
+
 using test::Alpha;
 using test::patternSurface;
 using test::StoreFixture;
 using test::surfacesMatch;
 
-QStringList historyLabels(const EditorState& state)
-{
-    QStringList labels;
-    for (const HistoryEntry& e : state.history)
-        labels << e.label;
-    return labels;
-}
 
 QStringList recentNames()
 {

@@ -4,6 +4,14 @@
 
 namespace tc::test {
 
+QStringList historyLabels(const EditorState& state)
+{
+    QStringList labels;
+    for (const HistoryEntry& e : state.history)
+        labels << e.label;
+    return labels;
+}
+
 void EditorFixture::makeDocument(int w, int h, std::vector<Layer> layers)
 {
     DocumentReplacement r;

@@ -3,12 +3,17 @@
 #include "core/editor_state.h"
 #include "support/recording_hooks.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace tc::test {
 
 // An editor state with recording hooks and a given stack of layers (index 0 on top), recorded
 // as the first history entry.
+// The history's labels, oldest first.
+QStringList historyLabels(const EditorState& state);
+
 class EditorFixture : public ::testing::Test {
 protected:
     EditorFixture() { setHooks(state, &hooks); }
