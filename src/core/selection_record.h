@@ -23,6 +23,13 @@ struct Selection {
     // more than its shape.
     std::shared_ptr<const QImage> mask;
 
+    static Selection of(Type type, double x, double y, double w, double h)
+    {
+        Selection s;
+        s.type = type;
+        s.x = x, s.y = y, s.w = w, s.h = h;
+        return s;
+    }
     QRectF bounds() const { return QRectF(x, y, w, h); }
     // The shape as a path in document coordinates (its mask's outline is not included).
     QPainterPath shapePath() const;

@@ -35,6 +35,20 @@ inline std::optional<Error> checkDimensions(long long w, long long h)
 // Uninitialised premultiplied ARGB32 pixels of a checked size, for a decoder to fill.
 Result<QImage> allocatePixels(long long w, long long h);
 
+// Allocates a decoder's pixels into `d.image`, or records why not in `d.error`. Kept out of the
+// decoders' own frames so that no object with a destructor lives where a longjmp skips.
+template <class Decode>
+bool allocateInto(Decode& d, long long w, long long h)
+{
+    auto pixels = allocatePixels(w, h);
+    if (!pixels) {
+        d.error = pixels.error();
+        return false;
+    }
+    d.image = std::move(*pixels);
+    return true;
+}
+
 // Premultiplies, in place, straight-alpha BGRA bytes held in an ARGB32 image.
 void premultiplyInPlace(QImage& image);
 

@@ -73,17 +73,6 @@ struct JpegDecode {
     std::optional<Error> error;
 };
 
-bool allocateInto(JpegDecode& d, long long w, long long h)
-{
-    auto pixels = allocatePixels(w, h);
-    if (!pixels) {
-        d.error = pixels.error();
-        return false;
-    }
-    d.image = std::move(*pixels);
-    return true;
-}
-
 void readOrientation(jpeg_decompress_struct& cinfo, JpegDecode& d)
 {
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {

@@ -156,16 +156,24 @@ bool LocalStore::open()
     if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return false;
     const QByteArray file = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // Opens the file and prepares the tables; the error code says why when it fails.
+    auto openAndSetUp = [&](int& code) {
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+            close();
+            return false;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        if (setUp())
+            return true;
+        code = sqlite3_extended_errcode(m_db);
         close();
         return false;
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    if (setUp())
+    };
+    int code = SQLITE_OK;
+    if (openAndSetUp(code))
         return true;
-    const int code = sqlite3_extended_errcode(m_db);
-    close();
     if (!isNotADatabase(code))
         return false;
     // Keep the unreadable file for whoever wants to rescue it, and start afresh.
@@ -174,16 +182,7 @@ bool LocalStore::open()
         return false;
     for (const char* suffix : {"-wal", "-shm"})
         QFile::rename(m_path + suffix, aside + suffix);
-    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        close();
-        return false;
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    if (setUp())
-        return true;
-    close();
-    return false;
+    return openAndSetUp(code);
 }
 
 bool LocalStore::setUp()

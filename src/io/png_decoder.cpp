@@ -40,18 +40,6 @@ uint32_t bigEndian32(const char* p)
     return uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3];
 }
 
-// Kept out of readPng so that no object with a destructor lives in the frame a longjmp skips.
-bool allocateInto(PngDecode& d, long long w, long long h)
-{
-    auto pixels = allocatePixels(w, h);
-    if (!pixels) {
-        d.error = pixels.error();
-        return false;
-    }
-    d.image = std::move(*pixels);
-    return true;
-}
-
 // Returns false when libpng gave up; d.error may name a more precise reason.
 bool readPng(png_structp png, png_infop info, PngDecode& d)
 {

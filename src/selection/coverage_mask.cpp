@@ -421,12 +421,7 @@ std::optional<Selection> selectionFromMask(QImage mask, int feather)
     const QRect bounds = coverageBounds(mask);
     if (bounds.isEmpty())
         return std::nullopt;
-    Selection s;
-    s.type = Selection::Type::Rect;
-    s.x = bounds.x();
-    s.y = bounds.y();
-    s.w = bounds.width();
-    s.h = bounds.height();
+    Selection s = Selection::of(Selection::Type::Rect, bounds.x(), bounds.y(), bounds.width(), bounds.height());
     s.feather = feather;
     s.mask = std::make_shared<const QImage>(std::move(mask));
     return s;

@@ -13,13 +13,7 @@ namespace {
 
 Selection ellipse(double x, double y, double w, double h)
 {
-    Selection s;
-    s.type = Selection::Type::Ellipse;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    return s;
+    return Selection::of(Selection::Type::Ellipse, x, y, w, h);
 }
 
 Selection rect(double x, double y, double w, double h)

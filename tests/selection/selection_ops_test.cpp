@@ -19,13 +19,7 @@ using test::rgbaAt;
 
 Selection shape(Selection::Type type, double x, double y, double w, double h)
 {
-    Selection s;
-    s.type = type;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    return s;
+    return Selection::of(type, x, y, w, h);
 }
 
 Selection rect(double x, double y, double w, double h)

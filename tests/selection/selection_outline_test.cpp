@@ -14,13 +14,7 @@ namespace {
 
 Selection shape(Selection::Type type, double x, double y, double w, double h)
 {
-    Selection s;
-    s.type = type;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    return s;
+    return Selection::of(type, x, y, w, h);
 }
 
 std::vector<QPointF> vertices(const QPainterPath& path)

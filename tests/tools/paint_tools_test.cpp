@@ -25,13 +25,7 @@ constexpr uint32_t kOpaqueGrey = 0xff808080;
 
 Selection selectionOf(Selection::Type type, double x, double y, double w, double h)
 {
-    Selection s;
-    s.type = type;
-    s.x = x;
-    s.y = y;
-    s.w = w;
-    s.h = h;
-    return s;
+    return Selection::of(type, x, y, w, h);
 }
 
 int alphaAt(const Surface& s, int x, int y)
