@@ -52,10 +52,16 @@ void BM_SourceOverHalfAlpha(benchmark::State& state) { drawLayer(state, "source-
 void BM_MultiplyHalfAlpha(benchmark::State& state) { drawLayer(state, "multiply"); }
 void BM_ScreenHalfAlpha(benchmark::State& state) { drawLayer(state, "screen"); }
 void BM_HueHalfAlpha(benchmark::State& state) { drawLayer(state, "hue"); }
+void BM_SoftLightHalfAlpha(benchmark::State& state) { drawLayer(state, "soft-light"); }
+void BM_DarkenHalfAlpha(benchmark::State& state) { drawLayer(state, "darken"); }
+void BM_OverlayHalfAlpha(benchmark::State& state) { drawLayer(state, "overlay"); }
 BENCHMARK(BM_SourceOverHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MultiplyHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HueHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoftLightHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DarkenHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OverlayHalfAlpha)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Blur10px(benchmark::State& state)
 {

@@ -48,11 +48,10 @@ struct Fixture {
     }
 };
 
-QPixmap g_frame(1400, 900);
-
 void paintOnce(Fixture& f)
 {
-    f.view->render(&g_frame);
+    static QPixmap frame(1400, 900);
+    f.view->render(&frame);
 }
 
 void panAndPaint(benchmark::State& st, double zoom)

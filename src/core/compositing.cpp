@@ -173,51 +173,108 @@ std::optional<Piece> transformedPiece(EditorState& state, const Piece& source, c
 }
 
 // Whole-pixel placement at scale 1, the case of flattening, export at 1x and the read-back
-// picture: the layer goes straight onto the target in one pass, with the mask or the clipping
-// base's alpha as a per-pixel source alpha.
+// picture: such layers go straight onto the target row by row, the mask or the clipping base's
+// alpha serving as a per-pixel source alpha.
 bool isWholePixelPlacement(const QTransform& base, const Layer& layer)
 {
     auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
     return base.type() <= QTransform::TxTranslate && whole(base.dx() + layer.x) && whole(base.dy() + layer.y);
 }
 
-enum class CoverageFrom { MaskGrey, BaseAlpha };
+struct DirectLayer {
+    const Layer* layer;
+    QPoint at;                // device position of the layer's pixel (0, 0)
+    const Surface* coverage;  // the mask or the clipping base, or none
+    QPoint coverageOrigin;    // where the coverage's pixel (0, 0) lies in layer pixels
+    int shift;                // the coverage channel: 16 grey, 24 alpha
+    uint32_t alpha;
+};
 
-void drawLayerDirect(Canvas2D& target, const QTransform& base, const Layer& layer, const Surface& coverage,
-                     QPoint coverageOrigin, CoverageFrom channel)
+QPoint devicePosition(const QTransform& base, const Layer& layer)
 {
-    Surface& t = target.surface();
-    const QPoint at(int(std::lround(base.dx() + layer.x)), int(std::lround(base.dy() + layer.y)));
-    const QRect region = QRect(at, layer.canvas.size()) & t.rect();
-    if (region.isEmpty())
-        return;
-    uint32_t* dst = t.bits(region);
-    const int stride = t.stride();
+    return QPoint(int(std::lround(base.dx() + layer.x)), int(std::lround(base.dy() + layer.y)));
+}
+
+// Layer i as a direct layer, when nothing about it needs more than a row-by-row composite.
+std::optional<DirectLayer> directLayer(const EditorState& state, int i, const QTransform& base, bool fast, bool targetClip)
+{
+    const Layer& layer = state.layers[size_t(i)];
+    if (targetClip || !isWholePixelPlacement(base, layer))
+        return std::nullopt;
     const uint32_t alpha = uint32_t(std::lround(std::clamp(layer.opacity, 0.0, 1.0) * 255));
-    const int shift = channel == CoverageFrom::MaskGrey ? 16 : 24;
-    parallelFor(region.top(), region.bottom() + 1, [&](int y0, int y1) {
-        std::vector<uint8_t> cov(size_t(region.width()));
-        for (int y = y0; y < y1; ++y) {
-            const int v = y - at.y();
-            const int cy = v - coverageOrigin.y(); // coverage pixel row under this layer row
-            const uint32_t* crow = cy >= 0 && cy < coverage.height() ? coverage.row(cy) : nullptr;
-            for (int x = region.left(); x <= region.right(); ++x) {
-                const int cx = x - at.x() - coverageOrigin.x();
-                cov[size_t(x - region.left())] = crow && cx >= 0 && cx < coverage.width() ? uint8_t((crow[cx] >> shift) & 0xff) : 0;
+    if (layer.clippedTo && i != int(state.layers.size()) - 1) {
+        const Layer& below = state.layers[size_t(i) + 1];
+        if (!isWholePixelPlacement(QTransform(), below))
+            return std::nullopt;
+        return DirectLayer{&layer, devicePosition(base, layer), &below.canvas,
+                           QPoint(int(below.x - layer.x), int(below.y - layer.y)), 24, alpha};
+    }
+    if (layer.fx.isTransformed() || layer.fx.hasTone() || effectReach(layer, fast) > 0 || (layer.styles && g_styledRenderer))
+        return std::nullopt;
+    if (layer.mask)
+        return DirectLayer{&layer, devicePosition(base, layer), &*layer.mask, QPoint(0, 0), 16, alpha};
+    return DirectLayer{&layer, devicePosition(base, layer), nullptr, QPoint(), 0, alpha};
+}
+
+// Composites a run of direct layers (bottom first) band by band: each band of the target stays
+// in cache while every layer of the run goes over it, so the target is read and written once
+// instead of once per layer.
+void drawDirectRun(Surface& t, const std::vector<DirectLayer>& run)
+{
+    if (run.empty() || t.isNull())
+        return;
+    QRect covered;
+    for (const DirectLayer& d : run)
+        covered |= QRect(d.at, d.layer->canvas.size());
+    covered &= t.rect();
+    if (covered.isEmpty())
+        return;
+    uint32_t* dst = t.bits(covered);
+    const int stride = t.stride();
+    const int bandRows = std::max(4, 262144 / std::max(1, covered.width()));
+    const int bands = (covered.height() + bandRows - 1) / bandRows;
+    parallelFor(0, bands, [&](int b0, int b1) {
+        std::vector<uint8_t> cov(size_t(covered.width()));
+        for (int band = b0; band < b1; ++band) {
+            const int y0 = covered.top() + band * bandRows;
+            const int y1 = std::min(covered.bottom() + 1, y0 + bandRows);
+            for (const DirectLayer& d : run) {
+                const QRect r = QRect(d.at, d.layer->canvas.size()) & QRect(covered.left(), y0, covered.width(), y1 - y0);
+                if (r.isEmpty())
+                    continue;
+                const int n = r.width();
+                // The columns where the coverage surface exists; it counts as 0 elsewhere.
+                int c0 = 0, c1 = 0;
+                if (d.coverage) {
+                    const int left = d.at.x() + d.coverageOrigin.x();
+                    c0 = std::clamp(left - r.left(), 0, n);
+                    c1 = std::clamp(left + d.coverage->width() - r.left(), c0, n);
+                }
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const int v = y - d.at.y();
+                    const uint8_t* sourceAlpha = nullptr;
+                    if (d.coverage) {
+                        const int cy = v - d.coverageOrigin.y();
+                        // Blend modes leave the backdrop alone where the layer is fully hidden.
+                        if (cy < 0 || cy >= d.coverage->height() || c0 == c1)
+                            continue;
+                        const uint32_t* crow = d.coverage->row(cy) + (r.left() - d.at.x() - d.coverageOrigin.x());
+                        std::fill(cov.begin(), cov.begin() + c0, uint8_t(0));
+                        for (int x = c0; x < c1; ++x)
+                            cov[size_t(x)] = uint8_t(crow[x] >> d.shift);
+                        std::fill(cov.begin() + c1, cov.begin() + n, uint8_t(0));
+                        sourceAlpha = cov.data();
+                    }
+                    compositeRow(dst + size_t(y) * stride + r.left(), d.layer->canvas.row(v) + (r.left() - d.at.x()), n,
+                                 d.layer->blendMode, d.alpha, nullptr, sourceAlpha);
+                }
             }
-            compositeRow(dst + size_t(y) * stride + region.left(), layer.canvas.row(v) + (region.left() - at.x()),
-                         region.width(), layer.blendMode, alpha, nullptr, cov.data());
         }
-    }, 16);
+    }, 1);
 }
 
 void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& layer, const Layer& below)
 {
-    if (!target.hasClip() && isWholePixelPlacement(base, layer) && isWholePixelPlacement(QTransform(), below)) {
-        drawLayerDirect(target, base, layer, below.canvas, QPoint(int(below.x - layer.x), int(below.y - layer.y)),
-                        CoverageFrom::BaseAlpha);
-        return;
-    }
     // The layer's raw pixels kept where the layer below has alpha, scaled by that alpha.
     Surface clipped = layer.canvas;
     {
@@ -237,11 +294,6 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
     const double reach = effectReach(layer, fast);
     const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
     const bool transformed = layer.fx.isTransformed();
-    if (layer.mask && !transformed && reach == 0 && !layer.fx.hasTone() && !(layer.styles && g_styledRenderer) &&
-        !target.hasClip() && isWholePixelPlacement(base, layer)) {
-        drawLayerDirect(target, base, layer, *layer.mask, QPoint(0, 0), CoverageFrom::MaskGrey);
-        return;
-    }
 
     // Which layer pixels matter: all of them when transformed (they move), else only those that
     // land on the target.
@@ -381,14 +433,22 @@ void _drawLayers(EditorState& state, Canvas2D& target, bool fast)
     const QTransform base = target.getTransform();
     target.save();
     const int n = int(state.layers.size());
+    std::vector<DirectLayer> run;
     for (int i = n - 1; i >= 0; --i) {
         const Layer& layer = state.layers[i];
         if (!layer.visible || layer.isGroup)
             continue;
-        if (layer.clippedTo && i != n - 1) {
-            const Layer& below = state.layers[i + 1];
-            if (below.visible)
-                drawClippedLayer(target, base, layer, below);
+        const bool clipped = layer.clippedTo && i != n - 1;
+        if (clipped && !state.layers[size_t(i) + 1].visible)
+            continue;
+        if (auto direct = directLayer(state, i, base, fast, target.hasClip())) {
+            run.push_back(*direct);
+            continue;
+        }
+        drawDirectRun(target.surface(), run);
+        run.clear();
+        if (clipped) {
+            drawClippedLayer(target, base, layer, state.layers[size_t(i) + 1]);
             target.setGlobalAlpha(1);
             target.setGlobalCompositeOperation(CompositeOp::SourceOver);
             continue;
@@ -397,6 +457,7 @@ void _drawLayers(EditorState& state, Canvas2D& target, bool fast)
         target.setGlobalAlpha(1);
         target.setGlobalCompositeOperation(CompositeOp::SourceOver);
     }
+    drawDirectRun(target.surface(), run);
     target.restore();
     if (!fast) {
         for (const Layer& layer : state.layers)
