@@ -1,9 +1,69 @@
 #include "core/pixel_version.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <cstring>
 
 namespace tc {
+
+namespace {
+
+// Frees surfaces on a worker thread. The surfaces handed over are no longer shared with anyone.
+class Reaper {
+public:
+    Reaper() : m_thread([this] { run(); }) {}
+    ~Reaper()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void add(Surface s)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(s));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            Surface doomed = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            doomed = Surface();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Surface> m_queue;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void releaseLater(Surface s)
+{
+    static Reaper reaper;
+    reaper.add(std::move(s));
+}
+
+} // namespace
 
 PixelVersion::PixelVersion(const Surface& full) : m_size(full.size()), m_full(full) {}
 
@@ -76,7 +136,9 @@ void PixelVersion::storeAsDeltaOf(const std::shared_ptr<PixelVersion>& newer, QR
     }
     m_tiles = std::move(tiles);
     m_base = newer;
-    m_full = Surface();
+    // Returning a large buffer to the system takes long enough to show in an edit's response
+    // time; a worker does it.
+    releaseLater(std::exchange(m_full, Surface()));
 }
 
 void PixelVersion::becomeFull(const Surface& live)
@@ -100,7 +162,7 @@ void PixelVersion::becomeFull(const Surface& live)
         keepAlive.push_back(chain[i]->m_base);
     for (size_t i = chain.size() - 1; i >= 1; --i) {
         PixelVersion* v = chain[i];
-        v->m_full = Surface();
+        releaseLater(std::exchange(v->m_full, Surface()));
         v->m_tiles = std::move(reversed[i]);
         v->m_base = i == 1 ? shared_from_this() : keepAlive[i - 2];
     }
