@@ -37,22 +37,37 @@ const UnpremultiplyTable& unpremultiplyTable()
 
 } // namespace
 
-// Large buffers ask for transparent huge pages: a fresh 96 MB surface otherwise costs tens of
-// thousands of page faults before the first pixel is written.
+namespace {
+
+constexpr size_t kMappedFrom = size_t(1) << 20;
+
+void unmapPixels(void* info)
+{
+    auto* mapping = static_cast<std::pair<void*, size_t>*>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+
+} // namespace
+
+// Large buffers are mapped straight from the system: they come zero-filled (clearing a new
+// surface costs nothing until a page is first touched) and ask for transparent huge pages, since
+// a fresh 96 MB surface otherwise costs tens of thousands of page faults.
 QImage allocatePixelBuffer(int w, int h)
 {
     if (!isValidSurfaceSize(w, h))
         return {};
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (bytes < kMappedFrom)
+        return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return {};
+    madvise(p, bytes, MADV_HUGEPAGE);
+    auto* mapping = new std::pair<void*, size_t>(p, bytes);
+    QImage img(static_cast<uchar*>(p), w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, unmapPixels, mapping);
     if (img.isNull())
-        return img;
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<uintptr_t>(img.constBits());
-    const uintptr_t end = begin + uintptr_t(img.sizeInBytes());
-    const uintptr_t alignedBegin = (begin + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t alignedEnd = end & ~(kHuge - 1);
-    if (alignedEnd > alignedBegin)
-        madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+        unmapPixels(mapping);
     return img;
 }
 
@@ -72,7 +87,8 @@ void fillRows(QImage& img, uint32_t value)
 QImage allocate(int w, int h)
 {
     QImage img = allocatePixelBuffer(w, h);
-    if (!img.isNull())
+    // Mapped buffers are already zero.
+    if (!img.isNull() && size_t(img.sizeInBytes()) < kMappedFrom)
         fillRows(img, 0);
     return img;
 }
