@@ -2,6 +2,7 @@
 // file where it needs one and hands the rest to the model.
 #include "ui/main_window.h"
 
+#include "core/app_config.h"
 #include "core/clipboard.h"
 #include "core/document.h"
 #include "core/editor_state.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -50,6 +52,9 @@ void MainWindow::registerFileCommands()
         if (!path.isEmpty())
             m_lastFolder = QFileInfo(path).absolutePath();
         return path;
+    };
+    m_dialogs.alert = [this](const QString& text) {
+        QMessageBox::information(this, QString::fromUtf8(config::kProductName), text);
     };
 
     auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {

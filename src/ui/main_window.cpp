@@ -23,8 +23,10 @@
 #include "ui/new_document_dialog.h"
 #include "ui/notification.h"
 #include "ui/options_bar.h"
+#include "ui/palette_popup.h"
 #include "ui/project_tab_bar.h"
 #include "ui/rulers.h"
+#include "ui/theme.h"
 #include "ui/tool_bar.h"
 #include "ui/welcome_screen.h"
 
@@ -118,6 +120,7 @@ void MainWindow::Hooks::toast(const QString& message)
 MainWindow::MainWindow(Start start, QWidget* parent)
     : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state))
 {
+    registerUiResources();
     setObjectName(QString::fromUtf8(config::kWindowLabel));
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
@@ -168,6 +171,11 @@ void MainWindow::buildInterface()
     m_toolBar = new ToolBar(m_state, *m_tools);
     outer->addWidget(m_toolBar);
     connect(m_toolBar, &ToolBar::pickColorRequested, this, &MainWindow::pickColor);
+    PalettePopup::Actions paletteActions;
+    paletteActions.savePath = [this](const QString& proposed) { return m_dialogs.save("Export Palette", proposed, "PNG (*.png)"); };
+    paletteActions.alert = [this](const QString& text) { m_dialogs.alert(text); };
+    m_palette = new PalettePopup(m_state, m_toolBar->paletteButton(), std::move(paletteActions), central);
+    connect(m_toolBar->paletteButton(), &QToolButton::clicked, m_palette, &PalettePopup::toggle);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter);

@@ -26,6 +26,7 @@ class HistoryPanel;
 class LayersPanel;
 class Notification;
 class OptionsBar;
+class PalettePopup;
 class Ruler;
 class ToolBar;
 class ToolController;
@@ -41,12 +42,14 @@ public:
     explicit MainWindow(Start start = Start::Welcome, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // How the window asks for files; tests replace the platform dialogs with fixed answers.
-    struct FileDialogs {
+    // How the window asks for files and shows messages that must be acknowledged; tests replace
+    // the platform dialogs with fixed answers.
+    struct Dialogs {
         std::function<QStringList(const QString& title, const QString& filter, bool multiple)> open;
         std::function<QString(const QString& title, const QString& proposedName, const QString& filter)> save;
+        std::function<void(const QString& text)> alert;
     };
-    void setFileDialogs(FileDialogs dialogs) { m_dialogs = std::move(dialogs); }
+    void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
     // Opens the files given on the command line.
     void openFiles(const QStringList& paths);
     AutoSaver& autoSaver() { return *m_autoSaver; }
@@ -56,6 +59,7 @@ public:
     CanvasView* canvasView() const { return m_canvas; }
     ToolController& tools() { return *m_tools; }
     LayersPanel* layersPanel() const { return m_layers; }
+    PalettePopup* palettePopup() const { return m_palette; }
     Notification* notification() const { return m_toast; }
 
     // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
@@ -93,11 +97,12 @@ private:
     OptionsBar* m_options = nullptr;
     ColorPanel* m_color = nullptr;
     LayersPanel* m_layers = nullptr;
+    PalettePopup* m_palette = nullptr;
     QStackedWidget* m_pages = nullptr;
     WelcomeScreen* m_welcome = nullptr;
     QWidget* m_editorPage = nullptr;
     ProjectTabBar* m_tabs = nullptr;
-    FileDialogs m_dialogs;
+    Dialogs m_dialogs;
     QString m_lastFolder;
     std::unique_ptr<AutoSaver> m_autoSaver;
     int m_lastExportFormat = 0;

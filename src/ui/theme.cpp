@@ -11,12 +11,19 @@
 #include <QStyleFactory>
 
 // Resources of a static library register only when asked to, outside any namespace.
-static void registerUiResources()
+static void initUiResources()
 {
     Q_INIT_RESOURCE(ui);
 }
 
 namespace tc {
+
+void registerUiResources()
+{
+    static const bool once = (initUiResources(), true);
+    (void)once;
+}
+
 namespace {
 
 // org.freedesktop.appearance color-scheme: 0 no preference, 1 dark, 2 light.

@@ -8,6 +8,10 @@ namespace tc {
 // the freedesktop appearance setting, then GTK_THEME, then the platform palette.
 bool systemPrefersDark();
 
+// The interface's icons and style sheet in Qt's resource system; applyTheme and the main window
+// call it, so widgets find them with or without a theme.
+void registerUiResources();
+
 // The interface's style, palette (light or dark, following the system), style sheet and icon.
 void applyTheme(QApplication& app);
 

@@ -76,6 +76,14 @@ ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : Q
     layout->addWidget(m_fg, 0, Qt::AlignHCenter);
     layout->addWidget(m_bg, 0, Qt::AlignHCenter);
     layout->addWidget(swap, 0, Qt::AlignHCenter);
+    m_palette = new QToolButton;
+    m_palette->setObjectName("palette-btn");
+    m_palette->setText(QString::fromUtf8("\U0001f3a8"));
+    m_palette->setToolTip("Extract color palette from image");
+    m_palette->setAutoRaise(true);
+    m_palette->setFocusPolicy(Qt::NoFocus);
+    layout->addSpacing(6);
+    layout->addWidget(m_palette, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     refresh();
 }

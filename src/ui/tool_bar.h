@@ -20,6 +20,8 @@ public:
     ToolBar(EditorState& state, ToolController& tools, QWidget* parent = nullptr);
     // Re-reads the current tool and the colours.
     void refresh();
+    // The "🎨" button that toggles the palette popup.
+    QToolButton* paletteButton() const { return m_palette; }
 
 signals:
     void pickColorRequested(bool foreground);
@@ -30,6 +32,7 @@ private:
     std::map<std::string, QToolButton*> m_buttons;
     QToolButton* m_fg;
     QToolButton* m_bg;
+    QToolButton* m_palette;
 };
 
 } // namespace tc

@@ -25,7 +25,7 @@ protected:
     Window()
     {
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     template <class T = QWidget>
     T* find(const char* name)

@@ -2,6 +2,19 @@
 #include "core/layer_commands.h"
 #include "ui/layers_panel.h"
 #include "ui/main_window.h"
+#include "ui/canvas_view.h"
+#include "ui/palette_popup.h"
+#include "core/compositing.h"
+#include "io/local_store.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <QLineEdit>
 #include <QSlider>
@@ -17,7 +30,7 @@ protected:
     Panels()
     {
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     MainWindow window{MainWindow::Start::Editor};
 };
@@ -81,6 +94,71 @@ TEST_F(Panels, RenameCommitsTrimmedTextAndEscapeKeepsTheOldName)
     edit->setText("Ground");
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(s.layers[0].name, "Sky");
+}
+
+TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
+{
+    EditorState& s = window.state();
+    localStore().remove("tinctora_palettes_v1");
+    QStringList alerts;
+    QTemporaryDir out;
+    window.setDialogs({[](const QString&, const QString&, bool) { return QStringList(); },
+                       [&out](const QString&, const QString& proposed, const QString&) { return out.filePath(proposed); },
+                       [&alerts](const QString& text) { alerts << text; }});
+    PalettePopup* popup = window.palettePopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->gridMessage(), QString::fromUtf8("Click \U0001f3a8 to extract"));
+    popup->save();
+    popup->exportPng();
+    EXPECT_EQ(alerts, QStringList({"Extract a palette first", "Extract a palette first"}));
+
+    // A large grey ground with a vivid red corner: both colours, red first by its score.
+    Layer ground("Ground", 200, 100), red("Red", 60, 60);
+    ground.canvas.fill(0xff808080);
+    red.canvas.fill(0xffff0000);
+    s.layers = {red, ground};
+    s.docW = 200, s.docH = 100;
+    composite(s);
+    QTest::mouseClick(window.findChild<QToolButton*>("palette-btn"), Qt::LeftButton);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->shownColors(), (std::vector<QString>{"#ff0000", "#808080"}));
+
+    const auto swatches = popup->findChildren<QToolButton*>("palette-swatch");
+    ASSERT_EQ(swatches.size(), 2);
+    QTest::mouseClick(swatches[1], Qt::LeftButton);
+    EXPECT_EQ(s.fgColor, "#808080");
+    QTest::mouseClick(swatches[0], Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(s.fgColor, "#808080");
+    EXPECT_EQ(QApplication::clipboard()->text(), "#FF0000");
+    popup->copyAsCode(1);
+    EXPECT_EQ(QApplication::clipboard()->text(), ":root {\n  --color-1: #FF0000;\n  --color-2: #808080;\n}");
+
+    popup->save();
+    const QJsonArray saved = QJsonDocument::fromJson(localStore().get("tinctora_palettes_v1").value_or("").toUtf8()).array();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].toObject()["name"].toString(), "Untitled");
+    EXPECT_EQ(saved[0].toObject()["colors"].toArray().size(), 2);
+
+    // The layer source reads the active layer alone; a saved palette previews, then comes back.
+    s.activeLayerIdx = 1;
+    popup->toggleSource();
+    EXPECT_EQ(popup->shownColors(), std::vector<QString>{"#808080"});
+    popup->previewSaved(0);
+    EXPECT_EQ(popup->shownColors().size(), 2u);
+    popup->endPreview();
+    EXPECT_EQ(popup->shownColors(), std::vector<QString>{"#808080"});
+    popup->loadSaved(0);
+    EXPECT_EQ(popup->palette().size(), 2u);
+
+    popup->exportPng();
+    QImageReader png(out.filePath("palette.png"));
+    EXPECT_EQ(png.size(), QSize(600, 160));
+
+    // A click elsewhere in the window closes it.
+    QTest::mouseClick(window.canvasView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_FALSE(popup->isVisible());
+    popup->deleteSaved(0);
+    EXPECT_FALSE(localStore().get("tinctora_palettes_v1").value_or("x").contains("Untitled"));
 }
 
 } // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QFrame>
+#include <QJsonArray>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QGridLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tc {
+
+struct EditorState;
+
+// The floating palette: six colours extracted from the canvas or the active layer, picked into
+// the foreground, copied as code, saved to the local store ("tinctora_palettes_v1") and exported
+// as a picture. It floats over the editor inside the window and closes on any click outside it
+// and its button.
+class PalettePopup : public QFrame {
+    Q_OBJECT
+public:
+    struct Actions {
+        // Where to write "palette.png"; empty when the user cancelled.
+        std::function<QString(const QString& proposedName)> savePath;
+        // A message the user must acknowledge.
+        std::function<void(const QString& text)> alert;
+    };
+    PalettePopup(EditorState& state, QToolButton* button, Actions actions, QWidget* parent);
+    ~PalettePopup() override;
+
+    void toggle();
+    void extract();
+    void toggleSource();
+    void save();
+    void copyAsCode(int format); // a PaletteCodeFormat
+    void exportPng();
+    void loadSaved(int index);
+    void deleteSaved(int index);
+    void previewSaved(int index);
+    void endPreview();
+
+    const std::vector<QString>& palette() const { return m_palette; }
+    bool layerSource() const { return m_layerSource; }
+    // What the grid shows: the swatches' colours, or the message in their place.
+    std::vector<QString> shownColors() const { return m_shown; }
+    QString gridMessage() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void showColors(const std::vector<QString>& colors);
+    void showMessage(const QString& text);
+    void renderSaved();
+    void fitToContent();
+    QJsonArray savedList() const;
+    void writeSaved(const QJsonArray& list);
+
+    EditorState& m_state;
+    QToolButton* m_button;
+    Actions m_actions;
+    bool m_layerSource = false;
+    std::vector<QString> m_palette;
+    std::vector<QString> m_shown;
+    std::optional<std::vector<QString>> m_backup;
+    QWidget* m_header;
+    QLabel* m_title;
+    QToolButton* m_source;
+    QWidget* m_grid;
+    QGridLayout* m_gridLayout;
+    QLabel* m_message;
+    QWidget* m_savedBox;
+    QVBoxLayout* m_savedRows;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
+
+} // namespace tc
