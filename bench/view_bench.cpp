@@ -1,10 +1,14 @@
 // Repainting the document view of a ten-layer 6000 x 4000 document in a 1400 x 900 view after a
 // pan and after a zoom step, at fit and at 400 %. The pictures are composited once beforehand,
 // as they are after the document is opened; the figures are what one display frame costs.
+// Also the layers panel of a hundred-layer document: a rebuild and repaint with thumbnails
+// cached, and one after a layer's pixels changed.
 #include "bench_support.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "ui/canvas_view.h"
+#include "ui/command_registry.h"
+#include "ui/layers_panel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +102,53 @@ BENCHMARK(BM_PanRepaintAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PanRepaintAt400)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomStepRepaintAtFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZoomStepRepaintAt400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct PanelFixture {
+    EditorState state;
+    CommandRegistry commands;
+    LayersPanel* panel = nullptr;
+    PanelFixture()
+    {
+        std::vector<Layer> layers;
+        for (int i = 0; i < 100; ++i) {
+            Layer l(QString("Layer %1").arg(i), 0, 0);
+            l.canvas = bench::photoLike(1500, 1000, uint32_t(i + 1), 255);
+            layers.push_back(std::move(l));
+        }
+        replaceDocument(state, DocumentReplacement{1500, 1000, std::move(layers), 0, true, "New Document"});
+        panel = new LayersPanel(state, commands);
+        panel->resize(280, 600);
+        panel->rebuild();
+        render();
+    }
+    void render()
+    {
+        static QPixmap frame(280, 600);
+        panel->render(&frame);
+    }
+};
+
+void BM_LayersPanelRebuild100(benchmark::State& st)
+{
+    static PanelFixture f;
+    for (auto _ : st) {
+        f.panel->rebuild();
+        f.render();
+    }
+}
+BENCHMARK(BM_LayersPanelRebuild100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LayersPanelRebuild100OneChanged(benchmark::State& st)
+{
+    static PanelFixture f;
+    int i = 0;
+    for (auto _ : st) {
+        f.state.layers[0].canvas.fill(0xff000000u | uint32_t(i++));
+        f.panel->rebuild();
+        f.render();
+    }
+}
+BENCHMARK(BM_LayersPanelRebuild100OneChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
