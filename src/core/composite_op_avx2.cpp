@@ -2,11 +2,16 @@
 // processor has it.
 #include "core/float_blend.h"
 
+#include <immintrin.h>
+
 namespace tc::floatblend {
 
 void rowAvx2(Mode mode, uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, const uint8_t* srcAlpha)
 {
     dispatchRow<8>(mode, dst, src, n, alpha, srcAlpha);
+    // The callers are SSE code: leaving the upper register halves dirty would slow every one of
+    // their instructions down.
+    _mm256_zeroupper();
 }
 
 } // namespace tc::floatblend

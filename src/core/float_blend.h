@@ -52,7 +52,10 @@ inline Lanes<4>::F recip(Lanes<4>::F x)
     const auto r = Lanes<4>::F(_mm_rcp_ps(__m128(x)));
     return r * (2.f - x * r);
 }
+// Whether any lane of a comparison mask is set.
+inline bool anyLane(Lanes<4>::I m) { return _mm_movemask_ps(__m128(m)) != 0; }
 #ifdef __AVX2__
+inline bool anyLane(Lanes<8>::I m) { return _mm256_movemask_ps(__m256(m)) != 0; }
 inline Lanes<8>::F vsqrt(Lanes<8>::F a) { return Lanes<8>::F(_mm256_sqrt_ps(__m256(a))); }
 inline Lanes<8>::F recip(Lanes<8>::F x)
 {
@@ -183,6 +186,10 @@ inline void blendLanes(const uint32_t* src, uint32_t* dst, typename Lanes<N>::F 
     const auto srcClear = (sp >> 24) == 0u;
     const auto dstClear = (dp >> 24) == 0u;
     result = srcClear ? dp : result;
+    if (!anyLane(typename Lanes<N>::I(dstClear & ~srcClear))) {
+        std::memcpy(dst, &result, sizeof result);
+        return;
+    }
     uint32_t r[N];
     std::memcpy(r, &result, sizeof r);
     for (int i = 0; i < N; ++i) {
@@ -199,19 +206,24 @@ template <Mode M, int N>
 inline void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, const uint8_t* srcAlpha)
 {
     using F = typename Lanes<N>::F;
+    if (alpha == 0)
+        return;
+    const F global = splat<F>(float(alpha) / 255.f);
     for (int i = 0; i < n; i += N) {
         const int count = n - i < N ? n - i : N;
-        float g[N] = {};
-        bool any = false;
-        for (int k = 0; k < count; ++k) {
-            const uint32_t e = srcAlpha ? div255(alpha * srcAlpha[i + k]) : alpha;
-            g[k] = float(e) / 255.f;
-            any = any || e != 0;
+        F ga = global;
+        if (srcAlpha) {
+            float g[N] = {};
+            bool any = false;
+            for (int k = 0; k < count; ++k) {
+                const uint32_t e = div255(alpha * srcAlpha[i + k]);
+                g[k] = float(e) / 255.f;
+                any = any || e != 0;
+            }
+            if (!any)
+                continue;
+            std::memcpy(&ga, g, sizeof ga);
         }
-        if (!any)
-            continue;
-        F ga;
-        std::memcpy(&ga, g, sizeof ga);
         if (count == N) {
             blendLanes<M, N>(src ? src + i : nullptr, dst + i, ga);
             continue;
