@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace tc {
@@ -252,30 +253,37 @@ void runRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, const uin
             const __m128i global = _mm_set1_epi16(short(alpha));
             for (; i + 4 <= n; i += 4) {
                 // Per-pixel factors only when a source alpha row is given; the global alpha
-                // alone is one constant.
-                uint32_t e0 = alpha, e1 = alpha, e2 = alpha, e3 = alpha;
-                if (srcAlpha)
-                    e0 = effective(i), e1 = effective(i + 1), e2 = effective(i + 2), e3 = effective(i + 3);
+                // alone is one constant. Factors are 16-bit lanes, one per channel.
+                uint32_t a4 = 0xffffffffu;
+                __m128i elo = global, ehi = global;
+                if (srcAlpha) {
+                    std::memcpy(&a4, srcAlpha + i, 4);
+                    __m128i a = _mm_cvtsi32_si128(int(a4));
+                    a = _mm_unpacklo_epi8(a, a);
+                    a = _mm_unpacklo_epi16(a, a);
+                    elo = _mm_unpacklo_epi8(a, zero);
+                    ehi = _mm_unpackhi_epi8(a, zero);
+                    if (alpha != 255) {
+                        elo = mul255(elo, global);
+                        ehi = mul255(ehi, global);
+                    }
+                }
+                const bool allOpaqueFactors = alpha == 255 && a4 == 0xffffffffu;
                 __m128i s = src ? simd::load(src + i) : zero;
                 if constexpr (std::is_same_v<Op, SourceOverOp>) {
                     // Layers are mostly empty or opaque: skip or copy those runs outright.
-                    if ((e0 | e1 | e2 | e3) == 0 || simd::alphaMaskEquals(s, 0) == 15)
+                    if (a4 == 0 || simd::alphaMaskEquals(s, 0) == 15)
                         continue;
-                    if ((e0 & e1 & e2 & e3) == 255 && simd::alphaMaskEquals(s, 255) == 15) {
+                    if (allOpaqueFactors && simd::alphaMaskEquals(s, 255) == 15) {
                         simd::store(dst + i, s);
                         continue;
                     }
                 }
                 const __m128i d = simd::load(dst + i);
                 __m128i slo = simd::widenLo(s), shi = simd::widenHi(s);
-                if (!srcAlpha) {
-                    if (alpha != 255) {
-                        slo = mul255(slo, global);
-                        shi = mul255(shi, global);
-                    }
-                } else if ((e0 & e1 & e2 & e3) != 255) {
-                    slo = mul255(slo, _mm_set_epi16(short(e1), short(e1), short(e1), short(e1), short(e0), short(e0), short(e0), short(e0)));
-                    shi = mul255(shi, _mm_set_epi16(short(e3), short(e3), short(e3), short(e3), short(e2), short(e2), short(e2), short(e2)));
+                if (!allOpaqueFactors) {
+                    slo = mul255(slo, elo);
+                    shi = mul255(shi, ehi);
                 }
                 simd::store(dst + i, simd::narrow(op.vec(slo, simd::widenLo(d)), op.vec(shi, simd::widenHi(d))));
             }
