@@ -273,6 +273,33 @@ void drawDirectRun(Surface& t, const std::vector<DirectLayer>& run)
     }, 1);
 }
 
+} // namespace
+
+Surface _soleLayerPicture(const EditorState& state)
+{
+    int only = -1;
+    for (int i = 0; i < int(state.layers.size()); ++i) {
+        const Layer& l = state.layers[size_t(i)];
+        if (!l.visible || l.isGroup)
+            continue;
+        if (only >= 0 || l.isAdjustment)
+            return {};
+        only = i;
+    }
+    if (only < 0)
+        return {};
+    const Layer& layer = state.layers[size_t(only)];
+    if (layer.clippedTo && only != int(state.layers.size()) - 1)
+        return {};
+    const auto direct = directLayer(state, only, QTransform(), false, false);
+    if (!direct || direct->coverage || direct->alpha != 255 || layer.blendMode != CompositeOp::SourceOver ||
+        direct->at != QPoint(0, 0) || layer.canvas.size() != QSize(state.docW, state.docH))
+        return {};
+    return layer.canvas;
+}
+
+namespace {
+
 void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& layer, const Layer& below)
 {
     // The layer's raw pixels kept where the layer below has alpha, scaled by that alpha.

@@ -28,6 +28,11 @@ void _doComposite(EditorState& state);
 // adjustment layers, for use during gestures.
 void _drawLayers(EditorState& state, Canvas2D& target, bool fast);
 
+// When the picture at document resolution is exactly one layer's pixels (the only visible layer,
+// plain, at the origin and of the document's size), those pixels, shared; else a null surface.
+// Export then needs no composite and no second copy of the picture.
+Surface _soleLayerPicture(const EditorState& state);
+
 // The composited document at document resolution, brought up to date where it went stale
 // (only inside `needed` when given: the view refreshes what it shows first).
 const Surface& mainComposite(EditorState& state, QRect needed = {});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -157,6 +158,19 @@ void Surface::fill(uint32_t premultipliedArgb)
         fillRows(m_image, premultipliedArgb);
     m_dirty = rect();
     ++m_writes;
+}
+
+bool Surface::isOpaque() const
+{
+    std::atomic<bool> opaque{true};
+    parallelFor(0, height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1 && opaque.load(std::memory_order_relaxed); ++y) {
+            const uint32_t* px = row(y);
+            if (!std::all_of(px, px + width(), [](uint32_t p) { return alphaOf(p) == 255; }))
+                opaque = false;
+        }
+    }, 64);
+    return opaque;
 }
 
 void Surface::detach()

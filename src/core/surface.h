@@ -42,6 +42,8 @@ public:
     static Surface fromImage(const QImage& image);
 
     bool isNull() const { return m_image.isNull(); }
+    // Every pixel at alpha 255 (true for a null surface).
+    bool isOpaque() const;
     int width() const { return m_image.width(); }
     int height() const { return m_image.height(); }
     QSize size() const { return m_image.size(); }

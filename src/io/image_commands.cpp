@@ -104,6 +104,11 @@ QString placeLabel(const QString& layerName)
 
 Surface renderAt(EditorState& state, double r, ExportBackground background)
 {
+    if (r == 1) {
+        Surface sole = _soleLayerPicture(state);
+        if (!sole.isNull() && (background == ExportBackground::Transparent || sole.isOpaque()))
+            return sole;
+    }
     const int w = roundHalfUp(state.docW * r), h = roundHalfUp(state.docH * r);
     if (!isValidSurfaceSize(w, h))
         return Surface();

@@ -20,19 +20,6 @@ constexpr int kZlibLevel = 6;
 
 enum Filter : uint8_t { None, Sub, Up, Average, Paeth };
 
-bool isOpaque(const Surface& s)
-{
-    std::atomic<bool> opaque{true};
-    parallelFor(0, s.height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1 && opaque.load(std::memory_order_relaxed); ++y) {
-            const uint32_t* row = s.row(y);
-            if (!std::all_of(row, row + s.width(), [](uint32_t p) { return alphaOf(p) == 255; }))
-                opaque = false;
-        }
-    }, 64);
-    return opaque;
-}
-
 void unpremultiplyRow(const Surface& s, int y, int channels, uint8_t* out)
 {
     const uint32_t* row = s.row(y);
@@ -198,7 +185,7 @@ Result<QByteArray> encodePng(const Surface& s)
 {
     if (s.isNull())
         return Error{kCannotEncode};
-    const int channels = isOpaque(s) ? 3 : 4;
+    const int channels = s.isOpaque() ? 3 : 4;
     const size_t filteredRow = size_t(s.width()) * channels + 1;
     const int bandRows = int(std::clamp<size_t>(kBandBytes / filteredRow, 1, size_t(s.height())));
     const int bandCount = (s.height() + bandRows - 1) / bandRows;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tc {
 namespace {
 
@@ -37,6 +39,45 @@ TEST_F(Compositing, RequestsWithinAFrameAreCoalesced)
     _doComposite(state);
     composite(state);
     EXPECT_EQ(hooks.framesRequested, before + 2);
+}
+
+// The one-layer shortcut may share a layer's pixels only where drawing them would give the same.
+TEST_F(Compositing, ASoleLayerIsSharedOnlyWhenDrawingItWouldChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Layer&)> change;
+        bool hiddenSecondLayer;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"plain", [](Layer&) {}, false, true},
+        {"beside a hidden layer", [](Layer&) {}, true, true},
+        {"half opacity", [](Layer& l) { l.opacity = 0.5; }, false, false},
+        {"multiply", [](Layer& l) { l.blendMode = CompositeOp::Multiply; }, false, false},
+        {"moved", [](Layer& l) { l.x = 1; }, false, false},
+        {"masked", [](Layer& l) { l.mask = Surface(10, 10); }, false, false},
+        {"scaled", [](Layer& l) { l.fx.scale = 50; }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer only = solidLayer("Only", 10, 10, 0xff336699);
+        c.change(only);
+        std::vector<Layer> layers{only};
+        if (c.hiddenSecondLayer) {
+            layers.push_back(solidLayer("Hidden", 10, 10, 0xffffffff));
+            layers.back().visible = false;
+        }
+        makeDocument(10, 10, layers);
+        const Surface sole = _soleLayerPicture(state);
+        EXPECT_EQ(!sole.isNull(), c.shared);
+        if (c.shared) {
+            EXPECT_TRUE(sole.sharesPixelsWith(state.layers[0].canvas));
+            EXPECT_EQ(rgbaAt(sole, 5, 5), rgbaAt(render(), 5, 5));
+        }
+    }
+    makeDocument(10, 10, {solidLayer("A", 10, 10, 0xff000000), solidLayer("B", 10, 10, 0xffffffff)});
+    EXPECT_TRUE(_soleLayerPicture(state).isNull());
 }
 
 TEST_F(Compositing, HalfOpacityMultiplyDarkensOnlyWhereTheLayerHasPixels)
@@ -98,8 +139,9 @@ TEST_F(Compositing, ScaledAndRotatedLayerIsCentredOnItsSurfaceCentre)
     EXPECT_EQ(rgbaAt(out, 50, 50), (Px{0, 255, 0, 255}));
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
-            if (std::hypot(x - 50, y - 50) > 13)
+            if (std::hypot(x - 50, y - 50) > 13) {
                 ASSERT_EQ(rgbaAt(out, x, y)[3], 0) << x << "," << y;
+            }
 
     // Its outline follows the scaled shape.
     state.layers[0].fx.outlineSize = 3;

@@ -291,8 +291,9 @@ TEST_F(LayerRowsLogic, DragAndDropTakesTheTargetsPlace)
         moveLayerTo(state, c.from, c.to);
         EXPECT_EQ(names(), c.order);
         EXPECT_EQ(state.history.size(), entries); // no history entry
-        if (c.from != c.to)
+        if (c.from != c.to) {
             EXPECT_EQ(state.activeLayerIdx, c.to);
+        }
     }
 }
 

@@ -96,8 +96,9 @@ TEST(ProjectFile, EveryCarriedFieldSurvivesSaveAndLoad)
         EXPECT_EQ(a.isGroup, e.isGroup);
         EXPECT_EQ(a.fx, e.fx);
         EXPECT_EQ(a.mask.has_value(), e.mask.has_value());
-        if (!e.isGroup)
+        if (!e.isGroup) {
             EXPECT_TRUE(surfacesMatch(a.canvas, e.canvas, 0, "project-" + e.name.toStdString()));
+        }
         // Records the file does not carry come back as a plain layer.
         EXPECT_FALSE(a.clippedTo);
         EXPECT_FALSE(a.isSmartObject);

@@ -210,8 +210,9 @@ TEST_F(ProjectStore, ARecordThatCannotBeOpenedGivesABlankDocumentOfTheEntrysSize
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString id = newProjectId();
-        if (c.record)
+        if (c.record) {
             ASSERT_TRUE(localStore().putProject(id, *c.record, 0));
+        }
         wsAddRecent("Lost", 320, 240, "", id);
         hooks.toasts.clear();
         wsOpenProject(state, 0);

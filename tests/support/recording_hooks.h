@@ -24,9 +24,10 @@ public:
         proposals << proposed;
         if (answers.empty())
             return std::nullopt;
-        auto a = answers.front();
+        const bool given = answers.front().has_value();
+        const QString text = given ? *answers.front() : QString();
         answers.pop_front();
-        return a;
+        return given ? std::optional<QString>(text) : std::nullopt;
     }
     QSize canvasAreaSize() const override { return area; }
 

@@ -34,8 +34,9 @@ TEST_F(Tools, EveryToolInTheTableHasAUniqueIdAndKey)
     std::set<char> keys;
     for (const ToolInfo& t : toolTable()) {
         EXPECT_TRUE(ids.insert(t.id).second) << t.id;
-        if (t.key)
+        if (t.key) {
             EXPECT_TRUE(keys.insert(t.key).second) << t.id;
+        }
         EXPECT_NE(t.make, nullptr) << t.id;
     }
     EXPECT_EQ(toolForKey('V')->id, "move");
@@ -113,9 +114,11 @@ TEST_F(Tools, OptionDefaultsAndBrushPresets)
     EXPECT_EQ(getBrushSize(state), 30);
     EXPECT_DOUBLE_EQ(getBrushOpacity(state), 0.8);
     for (const OptionGroupSpec& g : optionGroups())
-        for (const OptionSpec& c : g.controls)
-            if (c.kind == OptionKind::SliderBox || c.kind == OptionKind::Slider)
+        for (const OptionSpec& c : g.controls) {
+            if (c.kind == OptionKind::SliderBox || c.kind == OptionKind::Slider) {
                 EXPECT_TRUE(c.def >= c.min && c.def <= c.max) << c.id;
+            }
+        }
 }
 
 } // namespace
