@@ -82,62 +82,64 @@ struct Band {
     bool ok = false;
 };
 
-bool deflateInto(z_stream& z, const uint8_t* data, size_t n, int flush, std::vector<uint8_t>& out)
+// Deflates data as one raw stream into out. Streams that are not the last end with a sync flush,
+// on a byte boundary without the final-block bit, so that bands concatenate into one valid stream.
+bool deflateBand(const std::vector<uint8_t>& data, bool last, int strategy, std::vector<uint8_t>& out)
 {
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(n);
-    for (;;) {
-        if (out.size() - z.total_out < 64 * 1024)
-            out.resize(out.size() + std::max<size_t>(64 * 1024, out.size() / 2));
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = uInt(out.size() - z.total_out);
-        const int ret = deflate(&z, flush);
-        if (ret == Z_STREAM_ERROR)
-            return false;
-        const bool done = flush == Z_FINISH ? ret == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0;
-        if (done)
-            return true;
-    }
+    z_stream z{};
+    // Raw deflate: the zlib header and checksum are written once around all bands.
+    if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, uLong(data.size())) + 64);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int ret = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? ret == Z_STREAM_END : ret == Z_OK && z.avail_in == 0 && z.avail_out != 0;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return ok;
 }
 
-// Filters and deflates rows [y0, y1) as an independent raw deflate stream. Streams that are not
-// the last end with a sync flush, on a byte boundary without the final-block bit, so the bands
-// concatenate into one valid stream.
+// Filters and deflates rows [y0, y1) as an independent piece of the image's deflate stream.
 void compressBand(const Surface& s, int channels, int y0, int y1, bool last, Band& band)
 {
     const size_t n = size_t(s.width()) * channels;
-    std::vector<uint8_t> prev(n, 0), cur(n), best(n + 1), trial(n + 1);
+    std::vector<uint8_t> prev(n, 0), cur(n), trial(n + 1);
+    std::vector<uint8_t> filtered((n + 1) * size_t(y1 - y0));
     if (y0 > 0)
         unpremultiplyRow(s, y0 - 1, channels, prev.data());
-
-    z_stream z{};
-    // Raw deflate: the zlib header and checksum are written once around all bands. Z_FILTERED
-    // suits filtered rows, as in libpng.
-    if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
-        return;
-    band.deflated.resize(deflateBound(&z, uLong((n + 1) * (y1 - y0))) + 64);
-    band.adler = adler32(0, nullptr, 0);
-    bool ok = true;
-    for (int y = y0; y < y1 && ok; ++y) {
+    for (int y = y0; y < y1; ++y) {
         unpremultiplyRow(s, y, channels, cur.data());
+        uint8_t* best = filtered.data() + (n + 1) * size_t(y - y0);
         uint64_t bestSum = UINT64_MAX;
         for (const Filter f : {None, Sub, Up, Average, Paeth}) {
             const uint64_t sum = applyFilter(f, cur.data(), prev.data(), n, channels, trial.data());
             if (sum < bestSum) {
                 bestSum = sum;
-                best.swap(trial);
+                std::copy(trial.begin(), trial.end(), best);
             }
         }
-        band.adler = adler32(band.adler, best.data(), uInt(best.size()));
-        const int flush = y + 1 < y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        ok = deflateInto(z, best.data(), best.size(), flush, band.deflated);
         prev.swap(cur);
     }
-    band.deflated.resize(z.total_out);
-    band.rawLength = uLong((n + 1) * (y1 - y0));
-    deflateEnd(&z);
+    band.rawLength = uLong(filtered.size());
+    band.adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
+
+    // Photographic rows hold almost no repeated strings once filtered: run-length matching
+    // compresses them as well as a full match search, three times faster. Bands that shrink
+    // well (graphics, text, flat colour) get the full search too and keep the smaller result.
+    if (!deflateBand(filtered, last, Z_RLE, band.deflated))
+        return;
+    if (band.deflated.size() * 4 < filtered.size()) {
+        std::vector<uint8_t> searched;
+        if (!deflateBand(filtered, last, Z_FILTERED, searched))
+            return;
+        if (searched.size() < band.deflated.size())
+            band.deflated.swap(searched);
+    }
     band.crc = crc32(0, band.deflated.data(), uInt(band.deflated.size()));
-    band.ok = ok;
+    band.ok = true;
 }
 
 // zlib's crc32 of a null buffer is its initial value, not the running one: skip empty pieces.
