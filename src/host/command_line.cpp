@@ -6,9 +6,12 @@
 #include "io/image_commands.h"
 #include "io/image_format.h"
 #include "io/project_file.h"
+#include "io/save_file.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tc {
@@ -18,6 +21,26 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "tinctora: %s\n", message.toLocal8Bit().constData());
     return 1;
+}
+
+int exportQualityPercent(const ExportRequest& request)
+{
+    return int(std::lround(request.quality * 100));
+}
+
+// As encodeExport passes it to the encoder.
+double exportQuality(const ExportRequest& request)
+{
+    return std::clamp(exportQualityPercent(request), 1, 100) / 100.0;
+}
+
+int save(const ExportRequest& request, const Result<QByteArray>& bytes)
+{
+    if (!bytes)
+        return fail(QString::fromStdString(bytes.error().message));
+    if (const auto saved = saveFileAtomically(request.output, *bytes); !saved)
+        return fail(QString::fromStdString(saved.error().message));
+    return 0;
 }
 
 } // namespace
@@ -93,7 +116,18 @@ int runExport(const ExportRequest& request)
             return fail(request.input + ": " + QString::fromStdString(document.error().message));
         replaceDocument(state, toReplacement(std::move(*document), "Load Project"));
     } else {
-        auto image = decodeImageFile(request.input);
+        const auto bytes = readImageFile(request.input);
+        if (!bytes)
+            return fail(request.input + ": " + QString::fromStdString(bytes.error().message));
+        // A straight conversion of one image skips the document: nothing about it changes pixels.
+        if (request.scale == 1) {
+            if (const auto direct = transcodeImage(*bytes, *format, exportQuality(request))) {
+                if (!*direct)
+                    return fail(request.input + ": " + QString::fromStdString(direct->error().message));
+                return save(request, *direct);
+            }
+        }
+        auto image = decodeImageFileData(*bytes, request.input);
         if (!image)
             return fail(request.input + ": " + QString::fromStdString(image.error().message));
         Layer layer(QFileInfo(request.input).fileName(), 0, 0);
@@ -106,14 +140,9 @@ int runExport(const ExportRequest& request)
 
     ExportOptions options;
     options.format = *format;
-    options.quality = int(std::lround(request.quality * 100));
+    options.quality = exportQualityPercent(request);
     options.scale = request.scale;
-    const auto bytes = encodeExport(state, options);
-    if (!bytes)
-        return fail(QString::fromStdString(bytes.error().message));
-    if (const auto saved = saveFileAtomically(request.output, *bytes); !saved)
-        return fail(QString::fromStdString(saved.error().message));
-    return 0;
+    return save(request, encodeExport(state, options));
 }
 
 } // namespace tc

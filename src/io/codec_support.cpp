@@ -2,6 +2,7 @@
 
 #include "core/parallel.h"
 
+#include <thread>
 
 namespace tc::codec {
 
@@ -32,6 +33,70 @@ void premultiplyInPlace(QImage& image)
             }
         }
     }, 64);
+}
+
+template <class Change>
+void RowStream::publish(const Change& change)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        change();
+    }
+    m_changed.notify_all();
+}
+
+void RowStream::start(const QImage& image, bool streamable)
+{
+    publish([&] {
+        m_stage = streamable ? Stage::Streaming : Stage::Declined;
+        m_size = image.size();
+        m_bits = image.constBits();
+        m_stride = image.bytesPerLine();
+    });
+}
+
+void RowStream::rowsDone(int rows)
+{
+    publish([&] { m_rows = rows; });
+}
+
+void RowStream::finish(std::optional<Error> error)
+{
+    publish([&] {
+        if (m_stage == Stage::Declined)
+            return;
+        m_stage = Stage::Finished;
+        m_error = std::move(error);
+    });
+}
+
+const uchar* RowStream::row(int y)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_rows > y || m_stage == Stage::Finished; });
+    return m_rows > y && !m_error ? m_bits + y * m_stride : nullptr;
+}
+
+std::optional<Result<QByteArray>> transcodeStreaming(
+    const std::function<std::optional<Error>(RowStream&)>& decode, const std::function<Result<QByteArray>(RowStream&)>& encode)
+{
+    RowStream stream;
+    std::thread decoder([&] { stream.finish(decode(stream)); });
+    bool encoding = false;
+    {
+        std::unique_lock lock(stream.m_mutex);
+        stream.m_changed.wait(lock, [&] { return stream.m_stage != RowStream::Stage::Starting; });
+        encoding = stream.m_stage != RowStream::Stage::Declined && !stream.m_error;
+    }
+    std::optional<Result<QByteArray>> encoded;
+    if (encoding)
+        encoded = encode(stream);
+    decoder.join();
+    if (stream.m_stage == RowStream::Stage::Declined)
+        return std::nullopt;
+    if (stream.m_error)
+        return Result<QByteArray>(*stream.m_error);
+    return encoded;
 }
 
 } // namespace tc::codec

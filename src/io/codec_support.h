@@ -5,9 +5,13 @@
 #include "core/result.h"
 #include "core/surface.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QtGlobal>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace tc::codec {
@@ -51,5 +55,42 @@ bool allocateInto(Decode& d, long long w, long long h)
 
 // Premultiplies, in place, straight-alpha BGRA bytes held in an ARGB32 image.
 void premultiplyInPlace(QImage& image);
+
+// Hands rows from a decoder on its own thread to an encoder that follows it, so that the two
+// overlap instead of adding up. Every member may be called from any thread.
+class RowStream {
+public:
+    // Decoder side. start() once the pixels exist; when they need more than copying before
+    // they can be encoded (a turn, a colour conversion over the whole image) the decoder says
+    // so and stops, and the caller takes the general path.
+    void start(const QImage& image, bool streamable);
+    void rowsDone(int rows);
+    void finish(std::optional<Error> error);
+
+    // Encoder side: the image's size, then row y once decoded, or null when decoding failed.
+    QSize size() const { return m_size; }
+    const uchar* row(int y);
+
+private:
+    friend std::optional<Result<QByteArray>> transcodeStreaming(
+        const std::function<std::optional<Error>(RowStream&)>&, const std::function<Result<QByteArray>(RowStream&)>&);
+    enum class Stage { Starting, Streaming, Declined, Finished };
+    template <class Change>
+    void publish(const Change& change);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Stage m_stage = Stage::Starting;
+    int m_rows = 0;
+    QSize m_size;
+    const uchar* m_bits = nullptr;
+    qsizetype m_stride = 0;
+    std::optional<Error> m_error;
+};
+
+// Runs decode on its own thread and encode on this one as rows arrive; the decoder's error
+// wins over the encoder's. Nothing when the decoder declined to stream.
+std::optional<Result<QByteArray>> transcodeStreaming(
+    const std::function<std::optional<Error>(RowStream&)>& decode, const std::function<Result<QByteArray>(RowStream&)>& encode);
 
 } // namespace tc::codec

@@ -11,13 +11,26 @@
 #include <QByteArrayView>
 #include <QSize>
 
+#include <functional>
+#include <optional>
+
 namespace tc::codec {
 
 Result<Surface> decodePng(QByteArrayView bytes);
 Result<QByteArray> encodePng(const Surface& surface);
+// Row y of premultiplied pixels, or null to abandon the encode. Called from several threads.
+using PngRowSource = std::function<const uint32_t*(int y)>;
+// encodePng of pixels handed over row by row; opaque says every alpha is 255.
+Result<QByteArray> encodePngRows(QSize size, bool opaque, const PngRowSource& rowAt);
+// decodePng then encodePng, overlapped; nothing when rows do not arrive final and in order
+// (interlaced) or the image has alpha.
+std::optional<Result<QByteArray>> transcodePng(QByteArrayView bytes);
 
 Result<Surface> decodeJpeg(QByteArrayView bytes);
 Result<QByteArray> encodeJpeg(const Surface& surface, double quality);
+// decodeJpeg then encodeJpeg, overlapped; nothing when the pixels need more than copying
+// (an EXIF turn, CMYK).
+std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double quality);
 
 Result<Surface> decodeWebP(QByteArrayView bytes);
 Result<QByteArray> encodeWebP(const Surface& surface, double quality);

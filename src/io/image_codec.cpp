@@ -13,6 +13,11 @@ namespace {
 // Larger files cannot hold an image of at most 16000 × 16000 that we could open.
 constexpr qint64 kMaxFileBytes = qint64(3) << 30;
 
+double checkedQuality(double quality)
+{
+    return quality >= 0 && quality <= 1 ? quality : kDefaultImageQuality;
+}
+
 } // namespace
 
 Result<Surface> decodeImage(const QByteArray& bytes, ImageFormat format)
@@ -37,22 +42,44 @@ Result<Surface> decodeImage(const QByteArray& bytes)
     return decodeImage(bytes, *format);
 }
 
-Result<Surface> decodeImageFile(const QString& path)
+Result<QByteArray> readImageFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{"Cannot open the file"};
     if (file.size() > kMaxFileBytes)
         return Error{codec::kTooLarge};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Error{"Cannot read the file"};
-    const auto format = sniffImageFormat(bytes);
-    if (format)
+    return bytes;
+}
+
+Result<Surface> decodeImageFileData(const QByteArray& bytes, const QString& path)
+{
+    if (const auto format = sniffImageFormat(bytes))
         return decodeImage(bytes, *format);
     if (const auto byName = imageFormatFromExtension(QFileInfo(path).suffix()))
         return decodeImage(bytes, *byName);
     return codec::corrupt();
+}
+
+Result<Surface> decodeImageFile(const QString& path)
+{
+    const auto bytes = readImageFile(path);
+    if (!bytes)
+        return bytes.error();
+    return decodeImageFileData(*bytes, path);
+}
+
+std::optional<Result<QByteArray>> transcodeImage(const QByteArray& bytes, ImageFormat to, double quality)
+{
+    const auto from = sniffImageFormat(bytes);
+    if (from == ImageFormat::Jpeg && to == ImageFormat::Jpeg)
+        return codec::transcodeJpeg(bytes, checkedQuality(quality));
+    if (from == ImageFormat::Png && to == ImageFormat::Png)
+        return codec::transcodePng(bytes);
+    return std::nullopt;
 }
 
 Result<Surface> decodeSvg(const QByteArray& bytes, QSize target)
@@ -64,8 +91,7 @@ Result<Surface> decodeSvg(const QByteArray& bytes, QSize target)
 
 Result<QByteArray> encodeImage(const Surface& surface, ImageFormat format, double quality)
 {
-    if (!(quality >= 0 && quality <= 1))
-        quality = kDefaultImageQuality;
+    quality = checkedQuality(quality);
     switch (format) {
     case ImageFormat::Png: return codec::encodePng(surface);
     case ImageFormat::Jpeg: return codec::encodeJpeg(surface, quality);

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace tc {
 
 // Decoding and encoding of whole images. Every function is reentrant and may run on a worker
@@ -21,6 +23,14 @@ Result<Surface> decodeImage(const QByteArray& bytes);
 Result<Surface> decodeImage(const QByteArray& bytes, ImageFormat format);
 // By content; by file extension when the content does not say (an SVG opening with a comment).
 Result<Surface> decodeImageFile(const QString& path);
+// The two halves of decodeImageFile: the file's bytes, refused when too large, and their
+// decoding with the file name as the fallback for the format.
+Result<QByteArray> readImageFile(const QString& path);
+Result<Surface> decodeImageFileData(const QByteArray& bytes, const QString& path);
+
+// decodeImage then encodeImage without the whole image in between, when the conversion is a
+// plain copy of pixels that can stream (JPEG to JPEG, opaque PNG to PNG); nothing otherwise.
+std::optional<Result<QByteArray>> transcodeImage(const QByteArray& bytes, ImageFormat to, double quality);
 
 // An SVG rendered stretched to `target` pixels instead of its natural size.
 Result<Surface> decodeSvg(const QByteArray& bytes, QSize target);

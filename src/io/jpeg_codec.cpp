@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,10 @@ struct JpegDecode {
     jpeg_progress_mgr progress{};
     int orientation = 1;
     std::optional<Error> error;
+    // For a reader that follows the decoder: told once the pixels are allocated (returning
+    // false stops the decode), then after every batch of rows with the count decoded so far.
+    std::function<bool(const JpegDecode&, bool cmyk)> onStart;
+    std::function<void(int rows)> onRows;
 };
 
 void readOrientation(jpeg_decompress_struct& cinfo, JpegDecode& d)
@@ -117,6 +122,8 @@ bool readJpeg(jpeg_decompress_struct& cinfo, ErrorManager& errors, QByteArrayVie
     const JDIMENSION w = cinfo.output_width, h = cinfo.output_height;
     if (!allocateInto(d, w, h))
         return false;
+    if (d.onStart && !d.onStart(d, cmyk))
+        return false;
     d.rows.resize(kRowsPerCall);
     if (cmyk)
         d.cmykRows.resize(size_t(w) * 4 * kRowsPerCall);
@@ -129,6 +136,8 @@ bool readJpeg(jpeg_decompress_struct& cinfo, ErrorManager& errors, QByteArrayVie
         const JDIMENSION read = jpeg_read_scanlines(&cinfo, d.rows.data(), kRowsPerCall);
         for (JDIMENSION i = 0; cmyk && i < read; ++i)
             cmykToArgb(d.rows[i], int(w), cinfo.saw_Adobe_marker, reinterpret_cast<uint32_t*>(d.image.scanLine(int(y + i))));
+        if (d.onRows)
+            d.onRows(int(cinfo.output_scanline));
     }
     // Running dry is harmless when only the end marker is missing; it is not when the
     // entropy decoder then had to make up coefficients.
@@ -163,7 +172,10 @@ struct Sink {
     }
 };
 
-bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, const Surface& s, int quality, Sink& sink)
+// Gives row y as BGRX words, or null to abandon the encode.
+using RowSource = std::function<const JSAMPLE*(int y)>;
+
+bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, QSize size, const RowSource& rowAt, int quality, Sink& sink)
 {
     if (setjmp(errors.jump))
         return false;
@@ -172,8 +184,8 @@ bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, const Surface&
     sink.pub.empty_output_buffer = Sink::empty;
     sink.pub.term_destination = Sink::term;
     cinfo.dest = &sink.pub;
-    cinfo.image_width = JDIMENSION(s.width());
-    cinfo.image_height = JDIMENSION(s.height());
+    cinfo.image_width = JDIMENSION(size.width());
+    cinfo.image_height = JDIMENSION(size.height());
     // Premultiplied colour is the colour over black, which is what a JPEG of a transparent
     // canvas shows; the alpha byte is skipped.
     cinfo.input_components = 4;
@@ -186,37 +198,36 @@ bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, const Surface&
     JSAMPROW rows[kRowsPerCall];
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = int(cinfo.next_scanline);
-        const int n = std::min(kRowsPerCall, s.height() - y);
-        for (int i = 0; i < n; ++i)
-            rows[i] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(s.row(y + i)));
+        const int n = std::min(kRowsPerCall, size.height() - y);
+        for (int i = 0; i < n; ++i) {
+            rows[i] = const_cast<JSAMPROW>(rowAt(y + i));
+            if (!rows[i])
+                return false;
+        }
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
     }
     jpeg_finish_compress(&cinfo);
     return true;
 }
 
-} // namespace
-
-Result<Surface> decodeJpeg(QByteArrayView bytes)
+// Runs a whole decode into d; the error when it failed.
+std::optional<Error> decodeInto(QByteArrayView bytes, JpegDecode& d)
 {
-    JpegDecode d;
     jpeg_decompress_struct cinfo{};
     ErrorManager errors;
     installErrorManager(errors);
     cinfo.err = &errors.pub;
     const bool ok = readJpeg(cinfo, errors, bytes, d);
     jpeg_destroy_decompress(&cinfo);
-    if (!ok && errors.pub.msg_code == JERR_IMAGE_TOO_BIG)
+    if (ok)
+        return std::nullopt;
+    if (errors.pub.msg_code == JERR_IMAGE_TOO_BIG)
         return Error{kTooLarge};
-    if (!ok)
-        return d.error.value_or(corrupt());
-    return orientUpright(Surface::fromImage(d.image), d.orientation);
+    return d.error.value_or(corrupt());
 }
 
-Result<QByteArray> encodeJpeg(const Surface& surface, double quality)
+Result<QByteArray> encodeRows(QSize size, const RowSource& rowAt, double quality)
 {
-    if (surface.isNull())
-        return Error{kCannotEncode};
     QByteArray out;
     auto sink = std::make_unique<Sink>();
     sink->out = &out;
@@ -225,11 +236,46 @@ Result<QByteArray> encodeJpeg(const Surface& surface, double quality)
     installErrorManager(errors);
     cinfo.err = &errors.pub;
     const int q = std::clamp(int(std::lround(quality * 100)), 1, 100);
-    const bool ok = writeJpeg(cinfo, errors, surface, q, *sink);
+    const bool ok = writeJpeg(cinfo, errors, size, rowAt, q, *sink);
     jpeg_destroy_compress(&cinfo);
     if (!ok)
         return Error{kCannotEncode};
     return out;
+}
+
+} // namespace
+
+Result<Surface> decodeJpeg(QByteArrayView bytes)
+{
+    JpegDecode d;
+    if (auto error = decodeInto(bytes, d))
+        return *error;
+    return orientUpright(Surface::fromImage(d.image), d.orientation);
+}
+
+Result<QByteArray> encodeJpeg(const Surface& surface, double quality)
+{
+    if (surface.isNull())
+        return Error{kCannotEncode};
+    return encodeRows(surface.size(), [&](int y) { return reinterpret_cast<const JSAMPLE*>(surface.row(y)); }, quality);
+}
+
+std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double quality)
+{
+    JpegDecode d;  // outlives the decoder thread: the encoder reads its pixels
+    return transcodeStreaming(
+        [&](RowStream& stream) {
+            d.onStart = [&](const JpegDecode& started, bool cmyk) {
+                const bool straight = !cmyk && started.orientation == 1;
+                stream.start(started.image, straight);
+                return straight;
+            };
+            d.onRows = [&](int rows) { stream.rowsDone(rows); };
+            return decodeInto(bytes, d);
+        },
+        [&](RowStream& stream) {
+            return encodeRows(stream.size(), [&](int y) { return reinterpret_cast<const JSAMPLE*>(stream.row(y)); }, quality);
+        });
 }
 
 } // namespace tc::codec

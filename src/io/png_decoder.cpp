@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace tc::codec {
@@ -16,6 +18,10 @@ struct PngDecode {
     QImage image;
     std::vector<png_bytep> rows;
     std::optional<Error> error;
+    // For a reader that follows the decoder: told once the pixels are allocated whether they
+    // arrive final row by row (returning false stops the decode), then after every batch of rows.
+    std::function<bool(const PngDecode&, bool inOrder)> onStart;
+    std::function<void(int rows)> onRows;
 };
 
 void readBytes(png_structp png, png_bytep out, size_t count)
@@ -70,6 +76,19 @@ bool readPng(png_structp png, png_infop info, PngDecode& d)
     d.rows.resize(h);
     for (png_uint_32 y = 0; y < h; ++y)
         d.rows[y] = d.image.scanLine(int(y));
+    if (d.onStart) {
+        // Interlaced rows are only final after the last pass; premultiplying waits for all rows.
+        const bool inOrder = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && !hasAlpha;
+        if (!d.onStart(d, inOrder))
+            return false;
+        constexpr png_uint_32 kBatch = 16;
+        for (png_uint_32 y = 0; y < h; y += kBatch) {
+            const png_uint_32 n = std::min(kBatch, h - y);
+            png_read_rows(png, d.rows.data() + y, nullptr, n);
+            d.onRows(int(y + n));
+        }
+        return true;
+    }
     png_read_image(png, d.rows.data());
     // Trailing chunks are not read: a file cut after its image data still shows.
     if (hasAlpha)
@@ -77,9 +96,8 @@ bool readPng(png_structp png, png_infop info, PngDecode& d)
     return true;
 }
 
-} // namespace
-
-Result<Surface> decodePng(QByteArrayView bytes)
+// Runs a whole decode into d; the error when it failed.
+std::optional<Error> decodeInto(QByteArrayView bytes, PngDecode& d)
 {
     // IHDR must come first; its size is checked here so that no libpng limit speaks first.
     if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
@@ -87,7 +105,6 @@ Result<Surface> decodePng(QByteArrayView bytes)
     if (auto error = checkDimensions(bigEndian32(bytes.data() + 16), bigEndian32(bytes.data() + 20)))
         return *error;
 
-    PngDecode d;
     d.bytes = bytes;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
@@ -101,7 +118,35 @@ Result<Surface> decodePng(QByteArrayView bytes)
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok)
         return d.error.value_or(corrupt());
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<Surface> decodePng(QByteArrayView bytes)
+{
+    PngDecode d;
+    if (auto error = decodeInto(bytes, d))
+        return *error;
     return Surface::fromImage(d.image);
+}
+
+std::optional<Result<QByteArray>> transcodePng(QByteArrayView bytes)
+{
+    PngDecode d;  // outlives the decoder thread: the encoder reads its pixels
+    return transcodeStreaming(
+        [&](RowStream& stream) {
+            d.onStart = [&](const PngDecode& started, bool inOrder) {
+                stream.start(started.image, inOrder);
+                return inOrder;
+            };
+            d.onRows = [&](int rows) { stream.rowsDone(rows); };
+            return decodeInto(bytes, d);
+        },
+        [&](RowStream& stream) {
+            // Only images without alpha stream, so every pixel is opaque.
+            return encodePngRows(stream.size(), true, [&](int y) { return reinterpret_cast<const uint32_t*>(stream.row(y)); });
+        });
 }
 
 } // namespace tc::codec

@@ -20,17 +20,16 @@ constexpr int kZlibLevel = 6;
 
 enum Filter : uint8_t { None, Sub, Up, Average, Paeth };
 
-void unpremultiplyRow(const Surface& s, int y, int channels, uint8_t* out)
+void unpremultiplyRow(const uint32_t* row, int width, int channels, uint8_t* out)
 {
-    const uint32_t* row = s.row(y);
     if (channels == 3) {
-        for (int x = 0; x < s.width(); ++x, out += 3) {
+        for (int x = 0; x < width; ++x, out += 3) {
             out[0] = uint8_t(redOf(row[x]));
             out[1] = uint8_t(greenOf(row[x]));
             out[2] = uint8_t(blueOf(row[x]));
         }
     } else {
-        for (int x = 0; x < s.width(); ++x, out += 4)
+        for (int x = 0; x < width; ++x, out += 4)
             unpremultiply(row[x], out);
     }
 }
@@ -103,15 +102,21 @@ bool deflateBand(const std::vector<uint8_t>& data, bool last, int strategy, std:
 }
 
 // Filters and deflates rows [y0, y1) as an independent piece of the image's deflate stream.
-void compressBand(const Surface& s, int channels, int y0, int y1, bool last, Band& band)
+void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, int y1, bool last, Band& band)
 {
-    const size_t n = size_t(s.width()) * channels;
+    const size_t n = size_t(width) * channels;
     std::vector<uint8_t> prev(n, 0), cur(n), trial(n + 1);
     std::vector<uint8_t> filtered((n + 1) * size_t(y1 - y0));
-    if (y0 > 0)
-        unpremultiplyRow(s, y0 - 1, channels, prev.data());
-    for (int y = y0; y < y1; ++y) {
-        unpremultiplyRow(s, y, channels, cur.data());
+    // Rows are asked for in order, so that a source still being decoded is waited on least.
+    for (int y = std::max(0, y0 - 1); y < y1; ++y) {
+        const uint32_t* row = rowAt(y);
+        if (!row)
+            return;
+        unpremultiplyRow(row, width, channels, cur.data());
+        if (y < y0) {
+            prev.swap(cur);
+            continue;
+        }
         uint8_t* best = filtered.data() + (n + 1) * size_t(y - y0);
         uint64_t bestSum = UINT64_MAX;
         for (const Filter f : {None, Sub, Up, Average, Paeth}) {
@@ -187,15 +192,20 @@ Result<QByteArray> encodePng(const Surface& s)
 {
     if (s.isNull())
         return Error{kCannotEncode};
-    const int channels = s.isOpaque() ? 3 : 4;
-    const size_t filteredRow = size_t(s.width()) * channels + 1;
-    const int bandRows = int(std::clamp<size_t>(kBandBytes / filteredRow, 1, size_t(s.height())));
-    const int bandCount = (s.height() + bandRows - 1) / bandRows;
+    return encodePngRows(s.size(), s.isOpaque(), [&](int y) { return s.row(y); });
+}
+
+Result<QByteArray> encodePngRows(QSize size, bool opaque, const PngRowSource& rowAt)
+{
+    const int channels = opaque ? 3 : 4;
+    const size_t filteredRow = size_t(size.width()) * channels + 1;
+    const int bandRows = int(std::clamp<size_t>(kBandBytes / filteredRow, 1, size_t(size.height())));
+    const int bandCount = (size.height() + bandRows - 1) / bandRows;
 
     std::vector<Band> bands(bandCount);
     parallelFor(0, bandCount, [&](int b0, int b1) {
         for (int b = b0; b < b1; ++b)
-            compressBand(s, channels, b * bandRows, std::min(s.height(), (b + 1) * bandRows), b + 1 == bandCount, bands[b]);
+            compressBand(rowAt, size.width(), channels, b * bandRows, std::min(size.height(), (b + 1) * bandRows), b + 1 == bandCount, bands[b]);
     }, 1);
     if (!std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.ok; }))
         return Error{kCannotEncode};
@@ -215,7 +225,7 @@ Result<QByteArray> encodePng(const Surface& s)
     out.reserve(qsizetype(total) + 64);
     out.append("\x89PNG\r\n\x1a\n", 8);
     ChunkWriter writer(out);
-    QByteArray ihdr = bigEndian32(uint32_t(s.width())) + bigEndian32(uint32_t(s.height()));
+    QByteArray ihdr = bigEndian32(uint32_t(size.width())) + bigEndian32(uint32_t(size.height()));
     ihdr.append(char(8));                          // bit depth
     ihdr.append(char(channels == 3 ? 2 : 6));      // truecolour, with or without alpha
     ihdr.append(QByteArray(3, '\0'));              // deflate, adaptive filtering, no interlace

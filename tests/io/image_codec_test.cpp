@@ -73,5 +73,56 @@ TEST(DecodeImageFile, FallsBackOnTheExtensionWhenTheContentIsUnclear)
     EXPECT_FALSE(decodeImageFile(dir.filePath("missing.png")));
 }
 
+TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
+{
+    const QByteArray photoJpeg = *encodeImage(test::patternSurface(700, 600, test::Alpha::Opaque), ImageFormat::Jpeg, 0.9);
+    const QByteArray photoPng = *encodeImage(test::patternSurface(700, 600, test::Alpha::Opaque), ImageFormat::Png);
+    // A corrupt byte in the middle of the compressed rows, after the first rows have streamed.
+    QByteArray brokenPng = photoPng;
+    for (qsizetype i = brokenPng.size() / 2; i < brokenPng.size() / 2 + 64; ++i)
+        brokenPng[i] = char(~brokenPng[i]);
+    QByteArray turnedJpeg = photoJpeg;
+    // APP1 "Exif" with a little-endian TIFF header and one entry: orientation 6.
+    const QByteArray exif("\xFF\xE1\x00\x22" "Exif\0\0" "II*\0\x08\0\0\0" "\x01\0" "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" "\0\0\0\0", 36);
+    turnedJpeg.insert(2, exif);
+    ASSERT_EQ(decodeImage(turnedJpeg)->size(), QSize(600, 700));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ImageFormat to;
+        bool streams;
+        bool decodes = true;
+    };
+    const Case cases[] = {
+        {"jpeg", photoJpeg, ImageFormat::Jpeg, true},
+        {"jpeg cut short", photoJpeg.left(photoJpeg.size() / 2), ImageFormat::Jpeg, true, false},
+        {"jpeg turned by exif", turnedJpeg, ImageFormat::Jpeg, false},
+        {"jpeg to png", photoJpeg, ImageFormat::Png, false},
+        {"png in two bands", photoPng, ImageFormat::Png, true},
+        {"png corrupt midway", brokenPng, ImageFormat::Png, true, false},
+        {"png rgb", test::readTestFile("pngsuite/basn2c08.png"), ImageFormat::Png, true},
+        {"png grey 16-bit", test::readTestFile("pngsuite/basn0g16.png"), ImageFormat::Png, true},
+        {"png palette", test::readTestFile("pngsuite/basn3p08.png"), ImageFormat::Png, true},
+        {"png alpha", test::readTestFile("pngsuite/basn6a08.png"), ImageFormat::Png, false},
+        {"png transparent colour", test::readTestFile("pngsuite/tbrn2c08.png"), ImageFormat::Png, false},
+        {"png interlaced", test::readTestFile("pngsuite/basi2c08.png"), ImageFormat::Png, false},
+        {"png to jpeg", photoPng, ImageFormat::Jpeg, false},
+    };
+    for (const Case& c : cases) {
+        const auto direct = transcodeImage(c.bytes, c.to, 0.8);
+        ASSERT_EQ(direct.has_value(), c.streams) << c.name;
+        if (!direct)
+            continue;
+        const auto decoded = decodeImage(c.bytes);
+        ASSERT_EQ(bool(decoded), c.decodes) << c.name;
+        ASSERT_EQ(bool(*direct), c.decodes) << c.name;
+        if (decoded)
+            EXPECT_EQ(**direct, *encodeImage(*decoded, c.to, 0.8)) << c.name;
+        else
+            EXPECT_EQ(direct->error().message, decoded.error().message) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tc
