@@ -1,6 +1,7 @@
-// The floating-point blend modes eight pixels wide; compiled with AVX2 and used only when the
+// The composite operators eight pixels wide; compiled with AVX2 and used only when the
 // processor has it.
 #include "core/float_blend.h"
+#include "core/int_blend.h"
 
 #include <immintrin.h>
 
@@ -15,3 +16,14 @@ void rowAvx2(Mode mode, uint32_t* dst, const uint32_t* src, int n, uint32_t alph
 }
 
 } // namespace tc::floatblend
+
+namespace tc::intblend {
+
+int rowsAvx2(Mode mode, uint32_t* dst, const uint32_t* src, int n, uint32_t alpha, const uint8_t* srcAlpha)
+{
+    const int done = dispatchRows<__m256i>(mode, dst, src, n, alpha, srcAlpha);
+    _mm256_zeroupper();
+    return done;
+}
+
+} // namespace tc::intblend

@@ -1,4 +1,5 @@
 #include "core/composite_op.h"
+#include "core/int_blend.h"
 #include "core/surface.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST_P(EveryOperator, RowKernelAgreesWithThePixelKernel)
     const CompositeOp op = GetParam().op;
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> dist(0, 255);
-    constexpr int n = 1027; // not a multiple of the vector width
+    constexpr int n = 1029; // past the widest vectors: a narrower vector, then single pixels
     std::vector<uint32_t> src(n), dst(n);
     for (int i = 0; i < n; ++i) {
         // Runs of transparent and opaque pixels exercise the shortcuts too.
@@ -189,11 +190,42 @@ TEST_P(EveryOperator, RowKernelAgreesWithThePixelKernel)
         // A per-pixel source alpha (a mask) acts as that pixel's global alpha.
         std::vector<uint8_t> mask(n);
         for (int i = 0; i < n; ++i)
-            mask[i] = uint8_t((i / 4) % 3 == 0 ? 255 : (i / 4) % 3 == 1 ? 0 : dist(rng));
+            mask[i] = uint8_t((i / 8) % 3 == 0 ? 255 : (i / 8) % 3 == 1 ? 0 : dist(rng));
         row = dst;
         compositeRow(row.data(), src.data(), n, op, alpha, nullptr, mask.data());
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(row[i], compositePixel(dst[i], src[i], op, div255(alpha * mask[i]))) << GetParam().name << " masked at " << i;
+    }
+}
+
+// Only one vector width runs on a given machine; the other must give the same bits.
+TEST(CompositeOp, IntegerKernelsAgreeAtBothVectorWidths)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> dist(0, 255);
+    constexpr int n = 64;
+    std::vector<uint32_t> src(n), dst(n);
+    std::vector<uint8_t> mask(n);
+    for (int i = 0; i < n; ++i) {
+        const int a = (i / 8) % 4 == 0 ? 0 : (i / 8) % 4 == 1 ? 255 : dist(rng);
+        src[i] = word(dist(rng) * a / 255, dist(rng) * a / 255, dist(rng) * a / 255, a);
+        const int b = dist(rng);
+        dst[i] = word(dist(rng) * b / 255, dist(rng) * b / 255, dist(rng) * b / 255, b);
+        mask[i] = uint8_t((i / 8) % 3 == 0 ? 255 : (i / 8) % 3 == 1 ? 0 : dist(rng));
+    }
+    for (int m = 0; m <= int(intblend::Mode::Overlay); ++m) {
+        const auto mode = intblend::Mode(m);
+        for (const uint32_t alpha : {255u, 100u}) {
+            for (const uint8_t* srcAlpha : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(mask.data())}) {
+                std::vector<uint32_t> narrow = dst, wide = dst;
+                ASSERT_EQ(intblend::rowsSse2(mode, narrow.data(), src.data(), n, alpha, srcAlpha), n);
+                ASSERT_EQ(intblend::rowsAvx2(mode, wide.data(), src.data(), n, alpha, srcAlpha), n);
+                EXPECT_EQ(narrow, wide) << "mode " << m << " alpha " << alpha << (srcAlpha ? " masked" : "");
+            }
+        }
     }
 }
 
