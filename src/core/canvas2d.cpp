@@ -824,7 +824,8 @@ void Canvas2D::drawImage(const Surface& imageIn, double sx, double sy, double sw
         const QRect whole = src.toAlignedRect() & image.rect();
         const int tw = std::max(1, int(std::ceil(whole.width() * std::min(1.0, scaleX))));
         const int th = std::max(1, int(std::ceil(whole.height() * std::min(1.0, scaleY))));
-        const QImage reduced = image.image().copy(whole).scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage& pixels = image.image();
+        const QImage reduced = (whole == image.rect() ? pixels : pixels.copy(whole)).scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         sourceImage = Surface::fromImage(reduced);
         const double rx = double(whole.width()) / tw, ry = double(whole.height()) / th;
         sourceRect = QRectF((src.left() - whole.left()) / rx, (src.top() - whole.top()) / ry, src.width() / rx, src.height() / ry);
