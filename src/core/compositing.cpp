@@ -362,7 +362,7 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
             image = layer.canvas;
         }
         target.setTransform(base);
-        g_styledRenderer(state, target, layer, image, docX, docY, fast);
+        _drawLayerWithStyles(state, target, layer, image, docX, docY, fast);
         return;
     }
 
@@ -419,6 +419,15 @@ std::string toneFilterString(double brightness, double contrast, double saturati
     std::snprintf(buf, sizeof buf, "brightness(%.3f) contrast(%.3f) saturate(%.3f)", std::max(0.0, 1 + brightness / 100),
                   std::max(0.0, 1 + contrast / 50), std::max(0.0, 1 + saturation / 100));
     return buf;
+}
+
+bool _drawLayerWithStyles(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image, double docX,
+                          double docY, bool fast)
+{
+    if (!g_styledRenderer)
+        return false;
+    g_styledRenderer(state, target, layer, image, docX, docY, fast);
+    return true;
 }
 
 void setStyledLayerRenderer(StyledLayerRenderer renderer)

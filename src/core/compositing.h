@@ -61,6 +61,9 @@ void _releaseTempCanvas(EditorState& state, Surface surface);
 using StyledLayerRenderer = void (*)(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image,
                                      double docX, double docY, bool fast);
 void setStyledLayerRenderer(StyledLayerRenderer renderer);
+// Draws a styled layer through the registered renderer; false when none is registered.
+bool _drawLayerWithStyles(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image, double docX,
+                          double docY, bool fast);
 
 // Applies an adjustment type to every pixel of a composited surface.
 using AdjustmentRenderer = void (*)(Surface& target, const Params& params);

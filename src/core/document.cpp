@@ -141,7 +141,7 @@ void createNewDoc(EditorState& state, const NewDocFields& fields)
     tab.name = "Untitled " + QString::number(state._tabCounter);
     state.projects.push_back(std::move(tab));
     state.activeTabIdx = int(state.projects.size()) - 1;
-    state.projectId.clear(); // a new document gets its own record at its first save
+    state.wsActiveProjectId.clear(); // a new document gets its own record at its first save
     _parkLiveDocument(state);
 
     finishNewDocument(state, "New Document");

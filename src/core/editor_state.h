@@ -146,7 +146,7 @@ struct EditorState {
     // ---- files ----
     bool _isDirty = false;
     // The live document's record in the project store; every document has its own.
-    QString projectId;
+    QString wsActiveProjectId;
     std::optional<ClipboardContent> _clipboard;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;

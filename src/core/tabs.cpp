@@ -69,7 +69,7 @@ void appendActiveTab(EditorState& state, const QString& name)
     tab.name = name;
     state.projects.push_back(std::move(tab));
     state.activeTabIdx = int(state.projects.size()) - 1;
-    state.projectId.clear();
+    state.wsActiveProjectId.clear();
 }
 
 Surface renderFlattened(EditorState& source)
@@ -144,18 +144,18 @@ QString _liveProjectId(const EditorState& state)
 {
     const ProjectTab* tab = activeTab(state);
     if (!tab)
-        return state.projectId;
+        return state.wsActiveProjectId;
     if (!tab->projectId.isEmpty())
         return tab->projectId;
-    // state.projectId still names a parked document when a tab was made behind our back.
-    return heldByAnotherTab(state, state.projectId) ? QString() : state.projectId;
+    // state.wsActiveProjectId still names a parked document when a tab was made behind our back.
+    return heldByAnotherTab(state, state.wsActiveProjectId) ? QString() : state.wsActiveProjectId;
 }
 
 void _setLiveProjectId(EditorState& state, const QString& id)
 {
     if (ProjectTab* tab = activeTab(state))
         tab->projectId = id;
-    state.projectId = id;
+    state.wsActiveProjectId = id;
 }
 
 ProjectTab _snapshotProject(const EditorState& state)
@@ -200,7 +200,7 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     state.zoom = tab.zoom;
     state.panX = tab.panX;
     state.panY = tab.panY;
-    state.projectId = tab.projectId;
+    state.wsActiveProjectId = tab.projectId;
 
     updateCanvasSize(state);
     notify(state, Kind::LayersPanel);

@@ -18,11 +18,11 @@ struct DocumentReplacement;
 // source) starts with an empty id, and the project store gives it a fresh one when it first saves
 // it. Parking and restoring keep the id; nothing else changes it.
 
-// The live document's project id (empty until it first saved). state.projectId mirrors it, but
+// The live document's project id (empty until it first saved). state.wsActiveProjectId mirrors it, but
 // the active tab's record is authoritative: code that makes a tab without telling the store
-// leaves state.projectId naming the document it parked.
+// leaves state.wsActiveProjectId naming the document it parked.
 QString _liveProjectId(const EditorState& state);
-// Makes `id` the live document's, in the active tab and in state.projectId.
+// Makes `id` the live document's, in the active tab and in state.wsActiveProjectId.
 void _setLiveProjectId(EditorState& state, const QString& id);
 
 // The tab record of the live document: the active tab's name (or "Untitled"), its size, layers,

@@ -215,7 +215,7 @@ QPainterPath selectionOutline(const Selection& s)
     return p;
 }
 
-void paintMarchingAnts(QPainter& p, const QPainterPath& outline, int marchOffset)
+void renderSelection(QPainter& p, const QPainterPath& outline, int marchOffset)
 {
     if (outline.isEmpty())
         return;

@@ -25,7 +25,7 @@ QPainterPath coverageOutline(const QImage& mask);
 // Strokes `outline` as marching ants: dashes of 5 on and 5 off, 1 document pixel wide, white
 // at dash offset `marchOffset` under black at `marchOffset` + 5. The painter maps document
 // coordinates to the screen, so the ants scale with the zoom.
-void paintMarchingAnts(QPainter& p, const QPainterPath& outline, int marchOffset);
+void renderSelection(QPainter& p, const QPainterPath& outline, int marchOffset);
 
 // One tick of the ants' 100 ms timer: steps `_marchOffset` through 0..9 and says whether the
 // timer should keep running (false, without stepping, once the selection has gone).

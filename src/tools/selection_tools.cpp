@@ -208,7 +208,7 @@ void paintSelectionOutline(QPainter& p, const EditorState& state, const ViewGeom
         return;
     p.save();
     mapDocument(p, view);
-    paintMarchingAnts(p, selectionOutline(*state.selection), state._marchOffset);
+    renderSelection(p, selectionOutline(*state.selection), state._marchOffset);
     p.restore();
 }
 

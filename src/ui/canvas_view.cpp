@@ -135,7 +135,7 @@ void CanvasView::paintEvent(QPaintEvent* event)
     p.fillRect(visible, QBrush(m_checker));
     const QRectF visibleDoc(v.screenToDoc(visible.topLeft()), v.screenToDoc(visible.bottomRight()));
     paintDocument(p, v, visibleDoc);
-    paintGridAndGuides(p, v);
+    drawGuides(p, v);
     p.restore();
     for (const auto& overlay : m_overlays)
         overlay(p, v);
@@ -217,29 +217,34 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
     }
 }
 
-void CanvasView::paintGridAndGuides(QPainter& p, const ViewGeometry& v)
+void CanvasView::drawGrid(QPainter& p, const ViewGeometry& v)
 {
     const QRectF f = v.frame();
-    if (m_state.showGrid) {
-        const int cell = m_state.gridSize;
-        const bool minorVisible = cell * v.zoom >= 4;
-        for (int i = 0; i * cell <= m_state.docW; ++i) {
-            const bool major = i % 5 == 0;
-            if (!major && !minorVisible)
-                continue;
-            const double x = f.left() + (i * cell + 0.5) * v.zoom;
-            p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
-            p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
-        }
-        for (int i = 0; i * cell <= m_state.docH; ++i) {
-            const bool major = i % 5 == 0;
-            if (!major && !minorVisible)
-                continue;
-            const double y = f.top() + (i * cell + 0.5) * v.zoom;
-            p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
-            p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
-        }
+    const int cell = m_state.gridSize;
+    const bool minorVisible = cell * v.zoom >= 4;
+    for (int i = 0; i * cell <= m_state.docW; ++i) {
+        const bool major = i % 5 == 0;
+        if (!major && !minorVisible)
+            continue;
+        const double x = f.left() + (i * cell + 0.5) * v.zoom;
+        p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
+        p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
     }
+    for (int i = 0; i * cell <= m_state.docH; ++i) {
+        const bool major = i % 5 == 0;
+        if (!major && !minorVisible)
+            continue;
+        const double y = f.top() + (i * cell + 0.5) * v.zoom;
+        p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
+        p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
+    }
+}
+
+void CanvasView::drawGuides(QPainter& p, const ViewGeometry& v)
+{
+    if (m_state.showGrid)
+        drawGrid(p, v);
+    const QRectF f = v.frame();
     p.setPen(QPen(QColor(0, 200, 255, 153), std::max(1.0, v.zoom)));
     for (const Guide& g : m_state.guides) {
         if (g.axis == Guide::Axis::Vertical) {

@@ -70,7 +70,9 @@ protected:
 
 private:
     void paintDocument(QPainter& p, const ViewGeometry& view, const QRectF& visibleDoc);
-    void paintGridAndGuides(QPainter& p, const ViewGeometry& view);
+    void drawGrid(QPainter& p, const ViewGeometry& view);
+    // The grid when shown, then the guides.
+    void drawGuides(QPainter& p, const ViewGeometry& view);
     bool wantsDeviceResolution(double devicePerDoc) const;
     void updateCursor();
 

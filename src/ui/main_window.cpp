@@ -175,7 +175,7 @@ void MainWindow::buildInterface()
     paletteActions.savePath = [this](const QString& proposed) { return m_dialogs.save("Export Palette", proposed, "PNG (*.png)"); };
     paletteActions.alert = [this](const QString& text) { m_dialogs.alert(text); };
     m_palette = new PalettePopup(m_state, m_toolBar->paletteButton(), std::move(paletteActions), central);
-    connect(m_toolBar->paletteButton(), &QToolButton::clicked, m_palette, &PalettePopup::toggle);
+    connect(m_toolBar->paletteButton(), &QToolButton::clicked, m_palette, &PalettePopup::togglePalette);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter);

@@ -63,18 +63,18 @@ public:
         auto* del = headerButton(QString::fromUtf8("\u00d7"), "Delete", "palette-saved-delete");
         QObject::connect(del, &QToolButton::clicked, &popup, [&popup, index] {
             // The row is destroyed by the redraw that follows.
-            QTimer::singleShot(0, &popup, [&popup, index] { popup.deleteSaved(index); });
+            QTimer::singleShot(0, &popup, [&popup, index] { popup._deleteSaved(index); });
         });
         row->addWidget(del);
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override { m_popup.previewSaved(m_index); }
-    void leaveEvent(QEvent*) override { m_popup.endPreview(); }
+    void enterEvent(QEnterEvent*) override { m_popup._previewSaved(m_index); }
+    void leaveEvent(QEvent*) override { m_popup._endPreview(); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            QTimer::singleShot(0, &m_popup, [p = &m_popup, i = m_index] { p->loadSaved(i); });
+            QTimer::singleShot(0, &m_popup, [p = &m_popup, i = m_index] { p->_loadSaved(i); });
     }
 
 private:
@@ -103,24 +103,16 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
     m_title->setObjectName("palette-title");
     head->addWidget(m_title, 1);
     m_source = headerButton("CANVAS", "Extract from the canvas or the active layer", "palette-source");
-    connect(m_source, &QToolButton::clicked, this, &PalettePopup::toggleSource);
+    connect(m_source, &QToolButton::clicked, this, &PalettePopup::togglePaletteSource);
     head->addWidget(m_source);
     auto* saveButton = headerButton(QString::fromUtf8("\U0001f4be"), "Save palette", "palette-save");
-    connect(saveButton, &QToolButton::clicked, this, &PalettePopup::save);
+    connect(saveButton, &QToolButton::clicked, this, &PalettePopup::savePalette);
     head->addWidget(saveButton);
     auto* copyButton = headerButton(QString::fromUtf8("\U0001f4cb"), "Copy as code", "palette-copy");
-    connect(copyButton, &QToolButton::clicked, this, [this, copyButton] {
-        if (m_palette.empty())
-            return;
-        QMenu menu(this);
-        const char* labels[] = {"Hex list", "CSS variables", "Tailwind", "JSON"};
-        for (int i = 0; i < 4; ++i)
-            menu.addAction(labels[i], this, [this, i] { copyAsCode(i); });
-        menu.exec(copyButton->mapToGlobal(QPoint(0, copyButton->height())));
-    });
+    connect(copyButton, &QToolButton::clicked, this, [this, copyButton] { copyPaletteMenu(copyButton); });
     head->addWidget(copyButton);
     auto* exportButton = headerButton(QString::fromUtf8("\U0001f5bc"), "Export as PNG", "palette-export");
-    connect(exportButton, &QToolButton::clicked, this, &PalettePopup::exportPng);
+    connect(exportButton, &QToolButton::clicked, this, &PalettePopup::exportPalettePng);
     head->addWidget(exportButton);
     layout->addWidget(m_header);
 
@@ -142,7 +134,7 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
     m_savedRows->setContentsMargins(0, 4, 0, 0);
     m_savedRows->setSpacing(0);
     layout->addWidget(m_savedBox);
-    renderSaved();
+    _renderSavedPalettes();
 
     hide();
     qApp->installEventFilter(this);
@@ -150,7 +142,7 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
 
 PalettePopup::~PalettePopup() { qApp->removeEventFilter(this); }
 
-void PalettePopup::toggle()
+void PalettePopup::togglePalette()
 {
     if (isVisible()) {
         hide();
@@ -161,13 +153,13 @@ void PalettePopup::toggle()
         const QPoint at = m_button->mapTo(parentWidget(), QPoint(m_button->width() + 6, 0));
         move(at.x(), std::max(0, std::min(at.y(), parentWidget()->height() - 360)));
     }
-    renderSaved();
+    _renderSavedPalettes();
     show();
     raise();
-    extract();
+    _extractPalette();
 }
 
-void PalettePopup::extract()
+void PalettePopup::_extractPalette()
 {
     // A palette being previewed is not the one extracted over it.
     m_backup.reset();
@@ -187,15 +179,15 @@ void PalettePopup::extract()
         showMessage(result.error);
         return;
     }
-    m_palette = result.colors;
-    showColors(m_palette);
+    m_lastPalette = result.colors;
+    showColors(m_lastPalette);
 }
 
-void PalettePopup::toggleSource()
+void PalettePopup::togglePaletteSource()
 {
     m_layerSource = !m_layerSource;
     m_source->setText(m_layerSource ? "LAYER" : "CANVAS");
-    extract();
+    _extractPalette();
 }
 
 void PalettePopup::showColors(const std::vector<QString>& colors)
@@ -216,14 +208,30 @@ void PalettePopup::showColors(const std::vector<QString>& colors)
         sw->setStyleSheet("QToolButton { background: " + colors[i] + "; border: 1px solid rgba(255,255,255,60); border-radius: 4px; }");
         const QString hex = colors[i];
         connect(sw, &QToolButton::clicked, this, [this, hex] {
-            if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
-                QApplication::clipboard()->setText(hex.toUpper());
-            else
-                setFgColor(m_state, hex);
+            _pickPaletteColor(hex, QApplication::keyboardModifiers() & Qt::ShiftModifier ? CopyHex::Yes : CopyHex::No);
         });
         m_gridLayout->addWidget(sw, i / 6, i % 6);
     }
     fitToContent();
+}
+
+void PalettePopup::_pickPaletteColor(const QString& hex, CopyHex copy)
+{
+    if (copy == CopyHex::Yes)
+        QApplication::clipboard()->setText(hex.toUpper());
+    else
+        setFgColor(m_state, hex);
+}
+
+void PalettePopup::copyPaletteMenu(QWidget* below)
+{
+    if (m_lastPalette.empty())
+        return;
+    QMenu menu(this);
+    const char* labels[] = {"Hex list", "CSS variables", "Tailwind", "JSON"};
+    for (int i = 0; i < 4; ++i)
+        menu.addAction(labels[i], this, [this, i] { _doCopyPalette(i); });
+    menu.exec(below->mapToGlobal(QPoint(0, below->height())));
 }
 
 void PalettePopup::fitToContent()
@@ -263,9 +271,9 @@ void PalettePopup::writeSaved(const QJsonArray& list)
     localStore().set(kSavedKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
-void PalettePopup::save()
+void PalettePopup::savePalette()
 {
-    if (m_palette.empty()) {
+    if (m_lastPalette.empty()) {
         m_actions.alert("Extract a palette first");
         return;
     }
@@ -275,11 +283,11 @@ void PalettePopup::save()
         name = QFileInfo(m_state.projects[m_state.activeTabIdx].name).completeBaseName().left(24);
     if (name.isEmpty())
         name = QString("Palette %1").arg(list.size() + 1);
-    writeSaved(addSavedPalette(list, name, m_palette, QDateTime::currentMSecsSinceEpoch()));
-    renderSaved();
+    writeSaved(addSavedPalette(list, name, m_lastPalette, QDateTime::currentMSecsSinceEpoch()));
+    _renderSavedPalettes();
 }
 
-void PalettePopup::renderSaved()
+void PalettePopup::_renderSavedPalettes()
 {
     while (QLayoutItem* item = m_savedRows->takeAt(0)) {
         delete item->widget();
@@ -312,7 +320,7 @@ static std::vector<QString> savedColors(const QJsonArray& list, int index)
     return colors;
 }
 
-void PalettePopup::previewSaved(int index)
+void PalettePopup::_previewSaved(int index)
 {
     const std::vector<QString> colors = savedColors(savedList(), index);
     if (colors.empty())
@@ -322,58 +330,58 @@ void PalettePopup::previewSaved(int index)
     showColors(colors);
 }
 
-void PalettePopup::endPreview()
+void PalettePopup::_endPreview()
 {
     if (!m_backup)
         return;
     const std::vector<QString> earlier = *m_backup;
     m_backup.reset();
     if (earlier.empty())
-        showMessage(m_palette.empty() ? QString::fromUtf8("Click \U0001f3a8 to extract") : m_message->text());
+        showMessage(m_lastPalette.empty() ? QString::fromUtf8("Click \U0001f3a8 to extract") : m_message->text());
     else
         showColors(earlier);
 }
 
-void PalettePopup::loadSaved(int index)
+void PalettePopup::_loadSaved(int index)
 {
     const std::vector<QString> colors = savedColors(savedList(), index);
     if (colors.empty())
         return;
     m_backup.reset();
-    m_palette = colors;
-    showColors(m_palette);
+    m_lastPalette = colors;
+    showColors(m_lastPalette);
 }
 
-void PalettePopup::deleteSaved(int index)
+void PalettePopup::_deleteSaved(int index)
 {
     QJsonArray list = savedList();
     if (index < 0 || index >= list.size())
         return;
     list.removeAt(index);
     writeSaved(list);
-    endPreview();
-    renderSaved();
+    _endPreview();
+    _renderSavedPalettes();
 }
 
-void PalettePopup::copyAsCode(int format)
+void PalettePopup::_doCopyPalette(int format)
 {
-    if (m_palette.empty())
+    if (m_lastPalette.empty())
         return;
-    QApplication::clipboard()->setText(paletteAsCode(m_palette, PaletteCodeFormat(format)));
+    QApplication::clipboard()->setText(paletteAsCode(m_lastPalette, PaletteCodeFormat(format)));
     m_title->setText(QString::fromUtf8("COPIED \u2713"));
     QTimer::singleShot(900, this, [this] { m_title->setText("PALETTE"); });
 }
 
-void PalettePopup::exportPng()
+void PalettePopup::exportPalettePng()
 {
-    if (m_palette.empty()) {
+    if (m_lastPalette.empty()) {
         m_actions.alert("Extract a palette first");
         return;
     }
     const QString path = m_actions.savePath("palette.png");
     if (path.isEmpty())
         return;
-    const auto png = codec::encodePng(renderPaletteImage(m_palette));
+    const auto png = codec::encodePng(renderPaletteImage(m_lastPalette));
     if (!png || !saveFileAtomically(path, *png))
         m_actions.alert("Could not write " + QFileInfo(path).fileName());
 }

@@ -32,18 +32,23 @@ public:
     PalettePopup(EditorState& state, QToolButton* button, Actions actions, QWidget* parent);
     ~PalettePopup() override;
 
-    void toggle();
-    void extract();
-    void toggleSource();
-    void save();
-    void copyAsCode(int format); // a PaletteCodeFormat
-    void exportPng();
-    void loadSaved(int index);
-    void deleteSaved(int index);
-    void previewSaved(int index);
-    void endPreview();
+    void togglePalette();
+    void _extractPalette();
+    void togglePaletteSource();
+    void savePalette();
+    // Shift-click copies the colour instead of making it the foreground.
+    enum class CopyHex { No, Yes };
+    void _pickPaletteColor(const QString& hex, CopyHex copy);
+    // The four code formats, under `below`; nothing without a palette.
+    void copyPaletteMenu(QWidget* below);
+    void _doCopyPalette(int format); // a PaletteCodeFormat
+    void exportPalettePng();
+    void _loadSaved(int index);
+    void _deleteSaved(int index);
+    void _previewSaved(int index);
+    void _endPreview();
 
-    const std::vector<QString>& palette() const { return m_palette; }
+    const std::vector<QString>& lastPalette() const { return m_lastPalette; }
     bool layerSource() const { return m_layerSource; }
     // What the grid shows: the swatches' colours, or the message in their place.
     std::vector<QString> shownColors() const { return m_shown; }
@@ -57,7 +62,7 @@ protected:
 private:
     void showColors(const std::vector<QString>& colors);
     void showMessage(const QString& text);
-    void renderSaved();
+    void _renderSavedPalettes();
     void fitToContent();
     QJsonArray savedList() const;
     void writeSaved(const QJsonArray& list);
@@ -66,7 +71,7 @@ private:
     QToolButton* m_button;
     Actions m_actions;
     bool m_layerSource = false;
-    std::vector<QString> m_palette;
+    std::vector<QString> m_lastPalette;
     std::vector<QString> m_shown;
     std::optional<std::vector<QString>> m_backup;
     QWidget* m_header;

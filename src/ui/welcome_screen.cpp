@@ -111,7 +111,7 @@ WelcomeScreen::WelcomeScreen(EditorState& state, QWidget* parent) : QWidget(pare
     newProject->setObjectName("ws-new");
     auto* open = new QPushButton("Open");
     open->setObjectName("ws-open");
-    connect(newProject, &QPushButton::clicked, this, &WelcomeScreen::showNewProjectDialog);
+    connect(newProject, &QPushButton::clicked, this, &WelcomeScreen::wsNewProjectPrompt);
     connect(open, &QPushButton::clicked, this, &WelcomeScreen::openImageRequested);
     bottom->addWidget(newProject);
     bottom->addWidget(open);
@@ -187,7 +187,7 @@ void WelcomeScreen::showCardMenu(int index, QPoint globalPos)
     renderGrid();
 }
 
-void WelcomeScreen::showNewProjectDialog()
+void WelcomeScreen::wsNewProjectPrompt()
 {
     QDialog dialog(this);
     dialog.setObjectName("ws-new-dialog");

@@ -30,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void showNewProjectDialog();
+    void wsNewProjectPrompt();
     void showCardMenu(int index, QPoint globalPos);
     void openCard(int index);
 

@@ -168,7 +168,7 @@ TEST_F(Tabs, ProjectIdsStayWithTheirDocuments)
 
     // A new document starts without a record of its own; the parked one keeps its id.
     createNewDoc(state, {"64", "48", NewDocBackground::White});
-    EXPECT_EQ(state.projectId, "");
+    EXPECT_EQ(state.wsActiveProjectId, "");
     EXPECT_EQ(_liveProjectId(state), "");
     EXPECT_EQ(state.projects[1].projectId, "proj_B");
 
@@ -179,7 +179,7 @@ TEST_F(Tabs, ProjectIdsStayWithTheirDocuments)
     for (const Step s : {Step{0, "proj_A"}, Step{2, ""}, Step{1, "proj_B"}}) {
         switchTab(state, s.tab);
         EXPECT_EQ(_liveProjectId(state), s.id) << "tab " << s.tab;
-        EXPECT_EQ(state.projectId, s.id);
+        EXPECT_EQ(state.wsActiveProjectId, s.id);
     }
     EXPECT_EQ(state.projects[0].projectId, "proj_A");
 }

@@ -108,8 +108,8 @@ TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
     PalettePopup* popup = window.palettePopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->gridMessage(), QString::fromUtf8("Click \U0001f3a8 to extract"));
-    popup->save();
-    popup->exportPng();
+    popup->savePalette();
+    popup->exportPalettePng();
     EXPECT_EQ(alerts, QStringList({"Extract a palette first", "Extract a palette first"}));
 
     // A large grey ground with a vivid red corner: both colours, red first by its score.
@@ -130,10 +130,10 @@ TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
     QTest::mouseClick(swatches[0], Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(s.fgColor, "#808080");
     EXPECT_EQ(QApplication::clipboard()->text(), "#FF0000");
-    popup->copyAsCode(1);
+    popup->_doCopyPalette(1);
     EXPECT_EQ(QApplication::clipboard()->text(), ":root {\n  --color-1: #FF0000;\n  --color-2: #808080;\n}");
 
-    popup->save();
+    popup->savePalette();
     const QJsonArray saved = QJsonDocument::fromJson(localStore().get("tinctora_palettes_v1").value_or("").toUtf8()).array();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].toObject()["name"].toString(), "Untitled");
@@ -141,23 +141,23 @@ TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
 
     // The layer source reads the active layer alone; a saved palette previews, then comes back.
     s.activeLayerIdx = 1;
-    popup->toggleSource();
+    popup->togglePaletteSource();
     EXPECT_EQ(popup->shownColors(), std::vector<QString>{"#808080"});
-    popup->previewSaved(0);
+    popup->_previewSaved(0);
     EXPECT_EQ(popup->shownColors().size(), 2u);
-    popup->endPreview();
+    popup->_endPreview();
     EXPECT_EQ(popup->shownColors(), std::vector<QString>{"#808080"});
-    popup->loadSaved(0);
-    EXPECT_EQ(popup->palette().size(), 2u);
+    popup->_loadSaved(0);
+    EXPECT_EQ(popup->lastPalette().size(), 2u);
 
-    popup->exportPng();
+    popup->exportPalettePng();
     QImageReader png(out.filePath("palette.png"));
     EXPECT_EQ(png.size(), QSize(600, 160));
 
     // A click elsewhere in the window closes it.
     QTest::mouseClick(window.canvasView(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_FALSE(popup->isVisible());
-    popup->deleteSaved(0);
+    popup->_deleteSaved(0);
     EXPECT_FALSE(localStore().get("tinctora_palettes_v1").value_or("x").contains("Untitled"));
 }
 
