@@ -91,7 +91,10 @@ void zoomFit(EditorState& state)
 {
     const QSize area = state.hooks->canvasAreaSize();
     state.zoom = std::min({(area.width() - 40.0) / state.docW, (area.height() - 40.0) / state.docH, 1.0});
-    state.zoom = std::clamp(state.zoom, kMinZoom, kMaxZoom);
+    // A very large document may fit only below the wheel's lower bound; an area too small to
+    // leave any room still gives a usable zoom.
+    if (!(state.zoom > 0))
+        state.zoom = kMinZoom;
     state.panX = state.panY = 0;
     updateTransform(state);
 }

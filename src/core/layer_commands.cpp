@@ -1,5 +1,7 @@
 #include "core/layer_commands.h"
 
+#include <QRegularExpression>
+
 #include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
@@ -14,6 +16,16 @@ namespace tc {
 namespace {
 
 using Kind = DocumentChange::Kind;
+
+// The decimal number the text begins with, as a number field reads it ("50%" is 50); ok is
+// false when it begins with none.
+double leadingNumber(const QString& text, bool& ok)
+{
+    static const QRegularExpression number(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+    const auto match = number.match(text.trimmed());
+    ok = match.hasMatch();
+    return ok ? match.captured(0).toDouble(&ok) : 0;
+}
 
 bool inRange(const EditorState& state, int i)
 {
@@ -366,7 +378,7 @@ void scaleLayerPrompt(EditorState& state)
         return;
     const QString text = *answer;
     bool ok = false;
-    const double factor = text.trimmed().toDouble(&ok) / 100.0;
+    const double factor = leadingNumber(text, ok) / 100.0;
     if (!ok || !std::isfinite(factor) || factor <= 0 || factor > 50) {
         toast(state, "Enter a number between 1 and 5000");
         return;
@@ -548,6 +560,19 @@ void moveLayerTo(EditorState& state, int from, int to)
     state.selectedLayerIdxs = {state.activeLayerIdx};
     notify(state, Kind::LayersPanel);
     composite(state);
+}
+
+void _renameActiveLayer(EditorState& state)
+{
+    Layer* layer = getActiveLayer(state);
+    if (!layer)
+        return;
+    const auto answer = state.hooks->prompt("Rename layer:", layer->name);
+    if (!answer || answer->trimmed().isEmpty())
+        return;
+    layer->name = answer->trimmed();
+    notify(state, Kind::LayersPanel);
+    pushHistory(state, "Rename Layer");
 }
 
 bool renameLayer(EditorState& state, int index, const QString& text)

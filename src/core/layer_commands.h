@@ -57,6 +57,8 @@ void layerRowClicked(EditorState& state, int index, RowClick kind);
 void moveLayerTo(EditorState& state, int from, int to);
 // Trimmed, non-empty and different: renames and records "Rename Layer".
 bool renameLayer(EditorState& state, int index, const QString& text);
+// Asks for a new name for the active layer; a blank answer changes nothing.
+void _renameActiveLayer(EditorState& state);
 void toggleLayerVisibility(EditorState& state, int index);
 
 } // namespace tc

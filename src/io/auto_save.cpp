@@ -165,6 +165,7 @@ void AutoSaver::finished(const AutoSaveResult& result, const QByteArray& signatu
 {
     // A failed save is taken again by the next timer, even from a parked tab.
     if (!result.ok) {
+        qWarning("auto-save of project %s failed; it is tried again after the next edit", qUtf8Printable(result.projectId));
         const auto it = m_handedOver.find(result.projectId);
         if (it != m_handedOver.end() && it->second == signature)
             m_handedOver.erase(it);

@@ -336,11 +336,13 @@ Result<Surface> renderExport(EditorState& state, double scale, ExportBackground 
     const QSize out = exportOutputSize(state, scale);
     if (!isValidSurfaceSize(out.width(), out.height()))
         return Error{"Export too large (max 16000 \u00d7 16000)"};
-    // Supersampling keeps layers scaled or rotated by their quick effects sharp; anything else is
-    // drawn straight at the output size, so a 1x PNG of a plain document keeps its exact pixels.
+    // Supersampling keeps layers scaled or rotated by their quick effects sharp. Anything else is
+    // drawn at the output size, or at the document's own when reducing (blend modes and effects
+    // then work on full pixels before the high-quality reduction), so a 1x PNG of a plain
+    // document keeps its exact pixels.
     const bool supersample = std::any_of(state.layers.begin(), state.layers.end(),
                                          [](const Layer& l) { return l.visible && !l.isGroup && l.fx.isTransformed(); });
-    const double r = supersample ? std::max(scale, double(state._renderScale.value_or(2))) : scale;
+    const double r = supersample ? std::max(scale, double(state._renderScale.value_or(2))) : std::max(scale, 1.0);
     Surface render = renderAt(state, r, background);
     // Without room for the supersampled picture, the output size itself still gives a picture.
     if (render.isNull())
@@ -443,29 +445,43 @@ Surface _trimTransparent(const Surface& surface)
     return Surface::fromImage(surface.image().copy(bounds));
 }
 
-bool exportLayer(EditorState& state, std::optional<int> index, const QString& path)
+std::optional<QByteArray> encodeLayerExport(EditorState& state, std::optional<int> index)
 {
     const int i = index.value_or(state.activeLayerIdx);
     if (i < 0 || i >= int(state.layers.size()) || state.layers[i].isGroup) {
         toast(state, "Select a non-group layer to export");
-        return false;
+        return std::nullopt;
     }
-    const Layer& layer = state.layers[i];
-    const auto pixels = layerExportPixels(layer);
-    if (!pixels)
-        return report(state, pixels.error());
+    const auto pixels = layerExportPixels(state.layers[i]);
+    if (!pixels) {
+        report(state, pixels.error());
+        return std::nullopt;
+    }
     const Surface trimmed = _trimTransparent(*pixels);
     if (trimmed.isNull()) {
         toast(state, "Layer is empty");
-        return false;
+        return std::nullopt;
     }
-    const auto bytes = encodeImage(trimmed, ImageFormat::Png);
-    if (!bytes)
-        return report(state, bytes.error());
-    if (const auto saved = saveFileAtomically(path, *bytes); !saved)
+    auto bytes = encodeImage(trimmed, ImageFormat::Png);
+    if (!bytes) {
+        report(state, bytes.error());
+        return std::nullopt;
+    }
+    return std::move(*bytes);
+}
+
+bool saveLayerExport(EditorState& state, const QString& layerName, const QByteArray& png, const QString& path)
+{
+    if (const auto saved = saveFileAtomically(path, png); !saved)
         return report(state, saved.error());
-    toast(state, "Exported layer: " + layer.name);
+    toast(state, "Exported layer: " + layerName);
     return true;
+}
+
+bool exportLayer(EditorState& state, std::optional<int> index, const QString& path)
+{
+    const auto png = encodeLayerExport(state, index);
+    return png && saveLayerExport(state, state.layers[index.value_or(state.activeLayerIdx)].name, *png, path);
 }
 
 } // namespace tc

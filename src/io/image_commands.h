@@ -139,5 +139,9 @@ Surface _trimTransparent(const Surface& surface);
 // scale, rotation and tone applied; opacity, blend mode, outline, shadow, styles and clipping
 // not. Refuses group headers, missing and empty layers.
 bool exportLayer(EditorState& state, std::optional<int> index, const QString& path);
+// The two halves of exportLayer, so that refusals come before the file is chosen: the trimmed
+// PNG, or nothing after telling the user why; then the write and its message.
+std::optional<QByteArray> encodeLayerExport(EditorState& state, std::optional<int> index);
+bool saveLayerExport(EditorState& state, const QString& layerName, const QByteArray& png, const QString& path);
 
 } // namespace tc

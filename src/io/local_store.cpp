@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -26,6 +27,14 @@ const char* const kSchema[] = {
     "PRIMARY KEY (project_id, hash))",
 };
 
+// Failures are logged and otherwise ignored: the store is a convenience, never a reason to stop.
+Q_LOGGING_CATEGORY(lcStore, "tinctora.store")
+
+void logFailure(sqlite3* db, const char* what)
+{
+    qCWarning(lcStore, "%s: %s", what, db ? sqlite3_errmsg(db) : "no database");
+}
+
 // A prepared statement. Bound values are held by the statement until it is destroyed, so SQLite
 // reads them in place.
 class Statement {
@@ -33,6 +42,7 @@ public:
     Statement(sqlite3* db, const char* sql)
     {
         if (db && sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            logFailure(db, "cannot prepare a statement");
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
         }
@@ -69,7 +79,15 @@ public:
     }
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return ok() ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    int step()
+    {
+        if (!ok())
+            return SQLITE_ERROR;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            logFailure(sqlite3_db_handle(m_stmt), "statement failed");
+        return rc;
+    }
     // Runs a statement that returns no rows.
     bool run() { return step() == SQLITE_DONE; }
 
@@ -153,8 +171,10 @@ void LocalStore::close()
 
 bool LocalStore::open()
 {
-    if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+        qCWarning(lcStore, "no folder for the store at %s", qUtf8Printable(m_path));
         return false;
+    }
     const QByteArray file = QFile::encodeName(m_path);
     // Opens the file and prepares the tables; the error code says why when it fails.
     auto openAndSetUp = [&](int& code) {
@@ -174,6 +194,7 @@ bool LocalStore::open()
     int code = SQLITE_OK;
     if (openAndSetUp(code))
         return true;
+    qCWarning(lcStore, "cannot open %s: %s", file.constData(), sqlite3_errstr(code));
     if (!isNotADatabase(code))
         return false;
     // Keep the unreadable file for whoever wants to rescue it, and start afresh.

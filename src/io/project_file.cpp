@@ -573,6 +573,18 @@ bool loadProject(EditorState& state, const QString& path)
     return openLoaded(state, readProjectFile(path));
 }
 
+bool openProjectInNewTab(EditorState& state, const QString& path)
+{
+    auto loaded = readProjectFile(path);
+    if (!loaded) {
+        toast(state, kBadProject);
+        return false;
+    }
+    openDocumentInNewTab(state, toReplacement(std::move(*loaded), "Load Project"), QFileInfo(path).completeBaseName());
+    toast(state, "Project loaded");
+    return true;
+}
+
 bool loadProjectBytes(EditorState& state, const QByteArray& bytes)
 {
     return openLoaded(state, readProjectBytes(bytes));

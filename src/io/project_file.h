@@ -100,6 +100,8 @@ bool saveProject(EditorState& state, const QString& path);
 // "Load Project"; the document gets a fresh project id. Any bad file reports "Error loading
 // project" and leaves the document, history and tabs as they were.
 bool loadProject(EditorState& state, const QString& path);
+// The project as a document of its own, in a new active tab named after the file.
+bool openProjectInNewTab(EditorState& state, const QString& path);
 bool loadProjectBytes(EditorState& state, const QByteArray& bytes);
 
 } // namespace tc

@@ -2,6 +2,7 @@
 
 #include "core/editor_state.h"
 #include "core/layer_commands.h"
+#include "core/tabs.h"
 
 namespace tc {
 namespace {
@@ -28,6 +29,8 @@ public:
         }
         return PressResult::Done;
     }
+
+    void doubleClick(EditorState& state, const PointerEvent&) override { editSmartObjectSource(state); }
 };
 
 } // namespace

@@ -8,13 +8,16 @@
 #include "tools/tool.h"
 #include "tools/tool_options.h"
 
+#include <QCursor>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTabletEvent>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace tc {
 
@@ -45,6 +48,31 @@ QPointF CanvasView::screenToDoc(QPointF widgetPos) const
 {
     return view().screenToDoc(widgetPos);
 }
+
+namespace {
+
+// A zoom-in magnifier: a lens with a plus and a handle, outlined so it shows on any picture.
+QCursor magnifierCursor()
+{
+    static const QCursor cursor = [] {
+        QPixmap pixmap(24, 24);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
+            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(9.5, 9.5), 6.5, 6.5);
+            p.drawLine(QPointF(14.5, 14.5), QPointF(21, 21));
+            p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+            p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+        }
+        return QCursor(pixmap, 9, 9);
+    }();
+    return cursor;
+}
+
+} // namespace
 
 void CanvasView::pictureChanged(QRect docDirty)
 {
@@ -96,7 +124,7 @@ void CanvasView::updateCursor()
     switch (info ? info->cursor : ToolCursor::Crosshair) {
     case ToolCursor::Move: setCursor(Qt::SizeAllCursor); break;
     case ToolCursor::TextBeam: setCursor(Qt::IBeamCursor); break;
-    case ToolCursor::ZoomIn: setCursor(Qt::CrossCursor); break;
+    case ToolCursor::ZoomIn: setCursor(magnifierCursor()); break;
     case ToolCursor::OpenHand: setCursor(Qt::OpenHandCursor); break;
     case ToolCursor::Arrow: setCursor(Qt::ArrowCursor); break;
     default: setCursor(Qt::CrossCursor); break;
@@ -164,7 +192,8 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
     const QRect needed = visibleDoc.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, m_state.docW, m_state.docH);
     const bool pixelMode = m_state.tool == "pencil";
 
-    if (wantsDeviceResolution(devicePerDoc)) {
+    // The pencil shows hard pixels, which only the cached composite drawn without smoothing gives.
+    if (!pixelMode && wantsDeviceResolution(devicePerDoc)) {
         // Render the visible area straight from the layers at device resolution, so scaled or
         // rotated layers stay sharp however far one zooms in.
         const QRectF screen = v.frame() & QRectF(rect());
@@ -183,16 +212,15 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
         QImage img = m_deviceView.image();
         img.setDevicePixelRatio(dpr);
         p.drawImage(screen.topLeft(), img);
-        return;
+    } else {
+        const int k = pyramidLevelFor(devicePerDoc);
+        const Surface& level = m_pyramid.level(m_state, k, needed);
+        const double s = 1.0 / (1 << k);
+        const QRectF source(needed.left() * s, needed.top() * s, needed.width() * s, needed.height() * s);
+        const QRectF target(v.docToScreen(needed.topLeft()), v.docToScreen(QPointF(needed.right() + 1, needed.bottom() + 1)));
+        p.setRenderHint(QPainter::SmoothPixmapTransform, !pixelMode && devicePerDoc < 4);
+        p.drawImage(target, level.image(), source);
     }
-
-    const int k = pyramidLevelFor(devicePerDoc);
-    const Surface& level = m_pyramid.level(m_state, k, needed);
-    const double s = 1.0 / (1 << k);
-    const QRectF source(needed.left() * s, needed.top() * s, needed.width() * s, needed.height() * s);
-    const QRectF target(v.docToScreen(needed.topLeft()), v.docToScreen(QPointF(needed.right() + 1, needed.bottom() + 1)));
-    p.setRenderHint(QPainter::SmoothPixmapTransform, !pixelMode && devicePerDoc < 4);
-    p.drawImage(target, level.image(), source);
 
     if (maskOverlayShown(m_state)) {
         const Surface& mask = *getActiveLayer(m_state)->mask;
@@ -221,19 +249,14 @@ void CanvasView::drawGrid(QPainter& p, const ViewGeometry& v)
 {
     const QRectF f = v.frame();
     const int cell = m_state.gridSize;
-    const bool minorVisible = cell * v.zoom >= 4;
     for (int i = 0; i * cell <= m_state.docW; ++i) {
         const bool major = i % 5 == 0;
-        if (!major && !minorVisible)
-            continue;
         const double x = f.left() + (i * cell + 0.5) * v.zoom;
         p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
         p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
     }
     for (int i = 0; i * cell <= m_state.docH; ++i) {
         const bool major = i % 5 == 0;
-        if (!major && !minorVisible)
-            continue;
         const double y = f.top() + (i * cell + 0.5) * v.zoom;
         p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
         p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
@@ -338,7 +361,10 @@ void CanvasView::wheelEvent(QWheelEvent* e)
     if (m_sink.wheel && m_sink.wheel(e))
         return;
     // Qt reports a notch away from the user as positive: that zooms in.
-    const int dy = e->angleDelta().y();
+    // Alt turns vertical wheel motion into horizontal on some systems.
+    int dy = e->angleDelta().y();
+    if (dy == 0 && (e->modifiers() & Qt::AltModifier))
+        dy = e->angleDelta().x();
     if (dy == 0)
         return; // a purely horizontal scroll does not zoom
     m_state.zoom = dy > 0 ? std::min(kMaxZoom, m_state.zoom * 1.1) : std::max(kMinZoom, m_state.zoom / 1.1);

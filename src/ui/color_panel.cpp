@@ -188,10 +188,13 @@ void ColorPanel::commitHex()
         t = doubled;
     }
     static const QRegularExpression sixHex("^[0-9a-fA-F]{6}$");
-    if (sixHex.match(t).hasMatch())
+    if (sixHex.match(t).hasMatch()) {
         setFgColor(m_state, "#" + t);
-    else
+        // refresh() leaves the field alone while it has focus; a committed entry shows as stored.
+        m_hex->setText(m_state.fgColor.mid(1));
+    } else {
         refresh();
+    }
 }
 
 void ColorPanel::refresh()

@@ -90,12 +90,14 @@ void MainWindow::registerFileCommands()
         last.quality = m_lastExportQuality;
         last.scale = m_lastExportScale;
         ExportDialog dialog(s, last, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        // Format, quality and scale are kept for the next opening, cancelled or not.
         const ExportOptions options = dialog.options();
         m_lastExportFormat = int(options.format);
         m_lastExportQuality = options.quality;
         m_lastExportScale = options.scale;
+        if (!accepted)
+            return;
         const QString path = m_dialogs.save("Export Image", dialog.fileName(), "");
         if (!path.isEmpty())
             doExport(s, options, path);
@@ -106,12 +108,13 @@ void MainWindow::registerFileCommands()
             quickExport(s, path);
     });
     add("exportLayer", "Export Layer as PNG\u2026", "", [this, &s] {
-        const Layer* l = getActiveLayer(s);
-        if (!l)
+        const auto png = encodeLayerExport(s, s.activeLayerIdx);
+        if (!png)
             return;
-        const QString path = m_dialogs.save("Export Layer as PNG", layerExportFileName(*l), "PNG (*.png)");
+        const Layer& l = *getActiveLayer(s);
+        const QString path = m_dialogs.save("Export Layer as PNG", layerExportFileName(l), "PNG (*.png)");
         if (!path.isEmpty())
-            exportLayer(s, s.activeLayerIdx, path);
+            saveLayerExport(s, l.name, *png, path);
     });
     add("backToLanding", "Back to Home", "", [this, &s] {
         // What the pending auto-save would have written is written now.
@@ -151,9 +154,14 @@ void MainWindow::openFiles(const QStringList& paths)
     for (const QString& path : paths) {
         const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == "tcm" || suffix == "json") {
-            if (!m_state.editorShown)
+            // The first document replaces the blank one the editor starts with; later ones
+            // get tabs of their own, as images do.
+            if (!m_state.editorShown) {
                 launchEditor(m_state);
-            loadProject(m_state, path);
+                loadProject(m_state, path);
+            } else {
+                openProjectInNewTab(m_state, path);
+            }
         } else {
             openImageFile(m_state, path, _openTabForNextDocument);
         }

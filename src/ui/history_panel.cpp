@@ -9,6 +9,8 @@ HistoryPanel::HistoryPanel(EditorState& state, QWidget* parent) : QListWidget(pa
 {
     setObjectName("history-list");
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Clicking a step must leave the keyboard with the editor: undo, redo and Space still work.
+    setFocusPolicy(Qt::NoFocus);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { restoreHistory(m_state, row(item)); });
 }
 

@@ -75,9 +75,8 @@ bool focusTakesKeys(const QWidget* focus)
         qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
         qobject_cast<const QAbstractItemView*>(focus))
         return true;
-    if (const auto* combo = qobject_cast<const QComboBox*>(focus))
-        return combo->isEditable();
-    return false;
+    // A drop-down list takes letters and arrows to choose its entries.
+    return qobject_cast<const QComboBox*>(focus) != nullptr;
 }
 
 } // namespace tc

@@ -232,8 +232,8 @@ void LayerRows::mousePressEvent(QMouseEvent* e)
         return;
     }
     const bool multi = (e->modifiers() & Qt::ControlModifier) || m_state._multiSelectMode;
-    const RowClick kind = multi ? RowClick::Toggle : (e->modifiers() & Qt::ShiftModifier) ? RowClick::Range : RowClick::Plain;
-    layerRowClicked(m_state, i, kind);
+    // The click counts at the release, and only when the press did not become a drag.
+    m_pressKind = multi ? RowClick::Toggle : (e->modifiers() & Qt::ShiftModifier) ? RowClick::Range : RowClick::Plain;
     m_pressRow = i;
     m_pressPos = e->pos();
     m_dragging = false;
@@ -259,7 +259,9 @@ void LayerRows::mouseReleaseEvent(QMouseEvent* e)
     m_dragging = false;
     m_pressRow = m_dropRow = -1;
     update();
-    if (dropped && from >= 0 && to >= 0 && from != to)
+    if (!dropped && from >= 0)
+        layerRowClicked(m_state, from, m_pressKind);
+    else if (dropped && from >= 0 && to >= 0 && from != to)
         moveLayerTo(m_state, from, to);
 }
 

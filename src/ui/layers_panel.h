@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/layer.h"
+#include "core/layer_commands.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -83,6 +84,7 @@ private:
     std::map<std::pair<LayerId, bool>, Thumb> m_thumbs;
     QPixmap m_checker;
     int m_pressRow = -1;
+    RowClick m_pressKind = RowClick::Plain;
     QPoint m_pressPos;
     bool m_dragging = false;
     int m_dropRow = -1;

@@ -345,11 +345,23 @@ void MainWindow::registerCommands()
     add("centerLayerOnCanvas", "Center Layer on Canvas", "", op(centerLayerOnCanvas));
     add("fitLayerToCanvas", "Fit Layer to Canvas (80%)", "", op(fitLayerToCanvas));
     add("mergeDown", "Merge Down", "Ctrl+E", op(mergeDown));
+    add("moveLayerUp", "Move Up", "", op(moveLayerUp));
+    add("moveLayerDown", "Move Down", "", op(moveLayerDown));
+    add("renameActiveLayer", "Rename Layer", "", op(_renameActiveLayer));
     add("resetLayerPosition", "Reset Position", "", op(resetLayerPosition));
     add("convertToSmartObject", "Convert to Smart Object", "", op(convertToSmartObject));
     add("rasterizeSmartObject", "Rasterize Smart Object", "", op(rasterizeSmartObject));
     add("linkSelectedLayers", "Link Selected Layers", "", op(linkSelectedLayers));
     add("unlinkLayer", "Unlink Layer", "", op(unlinkLayer));
+
+    struct Preset {
+        const char* id;
+        int size, opacity, hardness;
+    };
+    for (const Preset& p : {Preset{"brushPreset:2H", 2, 100, 100}, Preset{"brushPreset:5", 5, 100, 90},
+                            Preset{"brushPreset:12", 12, 100, 80}, Preset{"brushPreset:30S", 30, 80, 50},
+                            Preset{"brushPreset:60A", 60, 60, 30}, Preset{"brushPreset:100S", 100, 40, 20}})
+        add(p.id, p.id, "", [&s, p] { setBrushPreset(s, p.size, p.opacity, p.hardness); });
 
     add("selectAll", "Select All", "Ctrl+A", op(selectAll));
     add("clearSelection", "Deselect", "Ctrl+D", op(clearSelection));
@@ -397,7 +409,8 @@ void MainWindow::connectPointerInput()
             m_penPressure = e->pressure();
     };
     sink.wheel = [this](QWheelEvent* e) {
-        if (!(e->modifiers() & Qt::AltModifier))
+        // Only painting tools have a size; with any other tool Alt+wheel zooms as usual.
+        if (!(e->modifiers() & Qt::AltModifier) || toolSizeControl(m_state.tool).empty())
             return false;
         // Alt turns vertical wheel motion into horizontal on some systems.
         const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();

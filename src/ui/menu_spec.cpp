@@ -109,26 +109,33 @@ std::span<const MenuEntry> canvasContextMenuSpec()
 
 void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegistry& commands)
 {
+    // Separators and captions wait for an entry after them, so that none is left heading nothing.
     bool pendingSeparator = false;
+    const MenuEntry* pendingCaption = nullptr;
     for (const MenuEntry& e : entries) {
         if (e.kind == K::Separator) {
             pendingSeparator = !menu->actions().isEmpty();
+            pendingCaption = nullptr;
             continue;
         }
-        if (e.kind == K::Command && !commands.has(e.text))
+        if (e.kind == K::Caption) {
+            pendingCaption = &e;
+            continue;
+        }
+        if (!commands.has(e.text))
             continue;
         if (pendingSeparator) {
             menu->addSeparator();
             pendingSeparator = false;
         }
-        if (e.kind == K::Caption) {
-            QAction* a = menu->addAction(QString::fromUtf8(e.text));
+        if (pendingCaption) {
+            QAction* a = menu->addAction(QString::fromUtf8(pendingCaption->text));
             a->setObjectName("menu-caption");
             QFont f = a->font();
             f.setBold(true);
             a->setFont(f);
             // A caption only closes the menu.
-            continue;
+            pendingCaption = nullptr;
         }
         const Command* c = commands.find(e.text);
         QString text = e.label ? QString::fromUtf8(e.label) : c->label;
@@ -144,9 +151,6 @@ void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegi
         if (c->enabled)
             QObject::connect(menu, &QMenu::aboutToShow, a, [a, c] { a->setEnabled(c->enabled()); });
     }
-    // Drop captions left without entries after them.
-    while (!menu->actions().isEmpty() && (menu->actions().back()->isSeparator() || menu->actions().back()->objectName() == "menu-caption"))
-        menu->removeAction(menu->actions().back());
 }
 
 void buildMenuBar(QMenuBar* bar, const CommandRegistry& commands)

@@ -44,7 +44,7 @@ void Ruler::paintEvent(QPaintEvent*)
             p.save();
             p.translate(10, t.position + 2);
             p.rotate(-90);
-            p.drawText(QPointF(-p.fontMetrics().horizontalAdvance(QString::number(t.value)), 0), QString::number(t.value));
+            p.drawText(QPointF(0, 0), QString::number(t.value));
             p.restore();
         }
     }

@@ -121,6 +121,7 @@ TEST_F(LayerCommands, ScalePromptIsRelativeToTheQuickEffectScale)
         {"abc", 1, "Enter a number between 1 and 5000"},
         {"5001", 1, "Enter a number between 1 and 5000"},
         {"-3", 1, "Enter a number between 1 and 5000"},
+        {"400%", 4, "Scaled 1 layer(s) to 400%"}, // read as a number field reads it
     };
     for (const auto& c : cases) {
         hooks.answers.push_back(QString(c.answer));
@@ -135,6 +136,19 @@ TEST_F(LayerCommands, ScalePromptIsRelativeToTheQuickEffectScale)
     hooks.answers.push_back(std::nullopt);
     scaleLayerPrompt(state);
     EXPECT_EQ(state.history.size(), entries);
+}
+
+TEST_F(LayerCommands, RenameActiveLayerTrimsAndIgnoresBlankAnswers)
+{
+    makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xffff0000)});
+    for (const auto& [answer, name] : {std::pair<std::optional<QString>, QString>{std::nullopt, "Old"}, {"   ", "Old"}, {"  Sky ", "Sky"}}) {
+        hooks.answers.push_back(answer);
+        _renameActiveLayer(state);
+        EXPECT_EQ(state.layers[0].name, name);
+    }
+    EXPECT_EQ(hooks.prompts.back(), "Rename layer:");
+    EXPECT_EQ(hooks.proposals.back(), "Old");
+    EXPECT_EQ(state.history.back().label, "Rename Layer");
 }
 
 TEST_F(LayerCommands, FitAndCentre)

@@ -1,12 +1,17 @@
 #include "core/document.h"
 #include "core/history.h"
+#include "core/layer_commands.h"
+#include "tools/tool_options.h"
 #include "tools/tool_controller.h"
 #include "ui/canvas_view.h"
 #include "ui/main_window.h"
 #include "ui/menu_spec.h"
 #include "ui/notification.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,8 +19,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tc {
 namespace {
@@ -80,6 +88,17 @@ TEST_F(Window, MenusListTheirEntriesInOrderWithoutStraySeparators)
     EXPECT_EQ(std::vector<QString>(labels.begin(), labels.begin() + long(expected.size())), expected);
     // Shortcut labels sit at the right of the entries.
     EXPECT_TRUE(view->actions().front()->text().endsWith("\tCtrl++"));
+    // A caption always heads an entry.
+    for (QMenu* m : menus) {
+        const auto actions = m->actions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            if (actions[i]->objectName() != "menu-caption")
+                continue;
+            ASSERT_LT(i + 1, actions.size()) << m->title().toStdString();
+            EXPECT_FALSE(actions[i + 1]->isSeparator() || actions[i + 1]->objectName() == "menu-caption")
+                << actions[i]->text().toStdString();
+        }
+    }
 }
 
 TEST_F(Window, NotificationShowsTheLatestMessageForItsFullTime)
@@ -169,6 +188,57 @@ TEST_F(Window, ToolKeysTakeShiftButNeverCtrlOrAltOrTextFields)
     QTest::keyClicks(hex, "h");
     EXPECT_EQ(s.tool, "move");
     EXPECT_EQ(hex->text(), "h");
+    // A drop-down list keeps its keys too.
+    auto* blend = find<QComboBox>("layer-blend");
+    blend->setFocus();
+    QTest::keyClick(blend, Qt::Key_Z);
+    EXPECT_EQ(s.tool, "move");
+    // A click on a history step leaves the keyboard with the editor.
+    window.canvasView()->setFocus();
+    auto* history = find<QListWidget>("history-list");
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, history->visualItemRect(history->item(0)).center());
+    EXPECT_NE(QApplication::focusWidget(), history);
+}
+
+TEST_F(Window, AltWheelSizesPaintingToolsAndZoomsWithOthers)
+{
+    EditorState& s = window.state();
+    CanvasView* view = window.canvasView();
+    const auto wheel = [view](Qt::KeyboardModifiers mods) {
+        const QPointF at(300, 300);
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+    };
+    window.tools().setTool("brush");
+    const double zoom = s.zoom, size = optionValue(s, "opt-brush-size");
+    wheel(Qt::AltModifier);
+    EXPECT_EQ(optionValue(s, "opt-brush-size"), size + std::max(1.0, std::round(size * 0.1)));
+    EXPECT_DOUBLE_EQ(s.zoom, zoom);
+    window.tools().setTool("move");
+    wheel(Qt::AltModifier);
+    EXPECT_GT(s.zoom, zoom);
+}
+
+TEST_F(Window, BrushPresetButtonsSetSizeOpacityAndHardness)
+{
+    EditorState& s = window.state();
+    window.tools().setTool("brush");
+    find<QPushButton>("brush-preset-30S")->click();
+    EXPECT_EQ(optionValue(s, "opt-brush-size"), 30);
+    EXPECT_EQ(optionValue(s, "opt-brush-opacity"), 80);
+    EXPECT_EQ(optionValue(s, "opt-brush-hardness"), 50);
+    EXPECT_EQ(find<QPushButton>("brush-preset-2H")->toolTip(), "Hard 2px");
+}
+
+TEST_F(Window, DoubleClickWithTheMoveToolOpensASmartObjectsSource)
+{
+    EditorState& s = window.state();
+    convertToSmartObject(s);
+    ASSERT_TRUE(s.layers[0].isSmartObject);
+    window.tools().setTool("move");
+    QTest::mouseDClick(window.canvasView(), Qt::LeftButton, {}, window.canvasView()->rect().center());
+    EXPECT_EQ(s.projects[size_t(s.activeTabIdx)].name, QString::fromUtf8("◈ ") + s.projects[0].layers[0].name + " (Source)");
+    EXPECT_EQ(s.history.back().label, "Edit Smart Object");
 }
 
 TEST_F(Window, UndoRedoAndNewDocumentThroughTheRegistry)

@@ -49,6 +49,9 @@ TEST_F(Panels, HexFieldExpandsThreeDigitsAndIgnoresOthers)
         QTest::keyClicks(hex, c.typed);
         QTest::keyClick(hex, Qt::Key_Return);
         EXPECT_EQ(window.state().fgColor, c.fg) << c.typed;
+        if (QString(c.typed) == "f80") {
+            EXPECT_EQ(hex->text(), "ff8800"); // a committed entry shows as stored
+        }
     }
     auto* red = window.findChild<QSlider*>("color-r");
     ASSERT_NE(red, nullptr);
@@ -74,6 +77,30 @@ TEST_F(Panels, LayerRowsFollowTheModelAndShiftClickSelectsARange)
     QTest::mouseClick(rows, Qt::LeftButton, {}, rows->eyeRect(1).center());
     EXPECT_FALSE(s.layers[1].visible);
     EXPECT_EQ(s.history.size(), entries);
+}
+
+TEST_F(Panels, DraggingARowMovesItAndLeavesTheActiveLayer)
+{
+    EditorState& s = window.state();
+    for (int i = 0; i < 3; ++i)
+        addLayer(s);
+    const QStringList names{"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i)
+        s.layers[size_t(i)].name = names[i];
+    s.activeLayerIdx = 3;
+    s.selectedLayerIdxs = {3};
+    notify(s, DocumentChange::Kind::LayersPanel);
+    LayerRows* rows = window.layersPanel()->rows();
+    const QPoint from = rows->nameRect(0).center(), to = rows->nameRect(2).center();
+    QTest::mousePress(rows, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), rows->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rows, &move);
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, to);
+    QStringList order;
+    for (const Layer& l : s.layers)
+        order << l.name;
+    EXPECT_EQ(order, (QStringList{"B", "C", "A", "D"}));
+    EXPECT_EQ(s.layers[size_t(s.activeLayerIdx)].name, "D");
 }
 
 TEST_F(Panels, RenameCommitsTrimmedTextAndEscapeKeepsTheOldName)
