@@ -121,7 +121,6 @@ TEST_F(LayerCommands, ScalePromptIsRelativeToTheQuickEffectScale)
         {"abc", 1, "Enter a number between 1 and 5000"},
         {"5001", 1, "Enter a number between 1 and 5000"},
         {"-3", 1, "Enter a number between 1 and 5000"},
-        {"400%", 4, "Scaled 1 layer(s) to 400%"}, // read as a number field reads it
     };
     for (const auto& c : cases) {
         hooks.answers.push_back(QString(c.answer));
@@ -136,6 +135,11 @@ TEST_F(LayerCommands, ScalePromptIsRelativeToTheQuickEffectScale)
     hooks.answers.push_back(std::nullopt);
     scaleLayerPrompt(state);
     EXPECT_EQ(state.history.size(), entries);
+    // The answer is read as a number field reads it; the texts quote it as typed.
+    hooks.answers.push_back(QString("400%"));
+    scaleLayerPrompt(state);
+    EXPECT_EQ(state.layers[0].fx.scale, 4);
+    EXPECT_EQ(hooks.toasts.back(), "Scaled 1 layer(s) to 400%%");
 }
 
 TEST_F(LayerCommands, RenameActiveLayerTrimsAndIgnoresBlankAnswers)
