@@ -384,7 +384,7 @@ void LayersPanel::showContextMenu(int index, QPoint globalPos)
     m_menu->clear();
     fillMenu(m_menu, kLayerContext, m_commands);
     if (QAction* del = m_menu->findChild<QAction*>("menu-deleteLayer"))
-        del->setProperty("danger", true);
+        del->setProperty("tone", "danger");
     if (!m_menu->actions().isEmpty())
         m_menu->popup(globalPos); // Qt keeps popups inside the screen
 }

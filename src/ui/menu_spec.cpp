@@ -145,7 +145,7 @@ void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegi
         QAction* a = menu->addAction(text);
         a->setObjectName("menu-" + c->id);
         if (e.accent)
-            a->setProperty("accent", true);
+            a->setProperty("tone", "accent");
         const QString id = c->id;
         QObject::connect(a, &QAction::triggered, menu, [&commands, id] { commands.run(id); });
         if (c->enabled)

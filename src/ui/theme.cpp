@@ -6,9 +6,13 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QIcon>
+#include <QMenu>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
 // Resources of a static library register only when asked to, outside any namespace.
 static void initUiResources()
@@ -89,10 +93,47 @@ bool systemPrefersDark()
     return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+namespace {
+
+// Menu entries marked with the property "tone" ("danger" or "accent") are drawn in that colour;
+// style sheets cannot select single menu entries.
+class MenuToneStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const override
+    {
+        const auto* menu = qobject_cast<const QMenu*>(widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const QAction* action = element == CE_MenuItem && menu && item ? menu->actionAt(item->rect.center()) : nullptr;
+        const QColor tone = action ? toneColour(action->property("tone").toString()) : QColor();
+        if (!tone.isValid() || (item->state & State_Selected)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem toned(*item);
+        for (const auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            toned.palette.setColor(role, tone);
+        QProxyStyle::drawControl(element, &toned, painter, widget);
+    }
+
+private:
+    static QColor toneColour(const QString& tone)
+    {
+        if (tone == "danger")
+            return QColor(229, 72, 77);
+        if (tone == "accent")
+            return QColor(99, 102, 241);
+        return {};
+    }
+};
+
+} // namespace
+
 void applyTheme(QApplication& app)
 {
     registerUiResources();
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new MenuToneStyle(QStyleFactory::create("Fusion")));
     if (systemPrefersDark())
         app.setPalette(darkPalette());
     else

@@ -162,6 +162,7 @@ void WelcomeScreen::showCardMenu(int index, QPoint globalPos)
     QAction* duplicate = menu.addAction(QString::fromUtf8("\u2295 Duplicate"));
     menu.addSeparator();
     QAction* remove = menu.addAction(QString::fromUtf8("\u2715 Delete"));
+    remove->setProperty("tone", "danger");
     QAction* chosen = menu.exec(globalPos);
     const auto entries = wsRecentProjects();
     if (!chosen || index < 0 || index >= int(entries.size()))
