@@ -1,0 +1,79 @@
+#include "core/surface.h"
+#include "host/command_line.h"
+#include "io/image_codec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+Surface gradient(int w, int h, uint8_t alpha)
+{
+    Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.row(y)[x] = packArgb(alpha, div255(x * 255 / w * alpha), div255(y * 255 / h * alpha), div255(128u * alpha));
+    return s;
+}
+
+TEST(CommandLine, ParsesExportsAndFiles)
+{
+    const auto exporting = parseCommandLine({"tinctora", "--export-filename", "out.jpg", "--export-quality", "80", "in.png"});
+    ASSERT_TRUE(exporting.exportRequest);
+    EXPECT_EQ(exporting.exportRequest->output, "out.jpg");
+    EXPECT_EQ(exporting.exportRequest->input, "in.png");
+    EXPECT_DOUBLE_EQ(exporting.exportRequest->quality, 0.8); // a percentage
+    EXPECT_EQ(parseCommandLine({"tinctora", "a.png", "b.tcm"}).files, (QStringList{"a.png", "b.tcm"}));
+    EXPECT_FALSE(parseCommandLine({"tinctora", "--export-filename", "out.png"}).error.isEmpty());
+    EXPECT_FALSE(parseCommandLine({"tinctora", "--bogus", "x.png"}).error.isEmpty());
+}
+
+// Whether or not a conversion streams, the file written is what decoding and encoding give,
+// and a broken input writes nothing.
+TEST(CommandLine, ExportWritesTheConvertedImageOrNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.filePath(name);
+    };
+    const QByteArray jpeg = *encodeImage(gradient(300, 200, 255), ImageFormat::Jpeg, 0.9);
+    const QByteArray png = *encodeImage(gradient(300, 200, 255), ImageFormat::Png);
+    const QByteArray translucent = *encodeImage(gradient(300, 200, 128), ImageFormat::Png);
+    struct Case {
+        const char* name;
+        QByteArray input;
+        const char* output;
+        ImageFormat format;
+    };
+    const Case cases[] = {
+        {"in.jpg", jpeg, "jpg-to.jpg", ImageFormat::Jpeg},
+        {"in.png", png, "png-to.png", ImageFormat::Png},
+        {"in.png", png, "png-to.jpg", ImageFormat::Jpeg},
+        {"alpha.png", translucent, "alpha-to.png", ImageFormat::Png},
+    };
+    for (const Case& c : cases) {
+        ExportRequest request;
+        request.input = write(c.name, c.input);
+        request.output = dir.filePath(c.output);
+        request.quality = 0.85;
+        ASSERT_EQ(runExport(request), 0) << c.output;
+        QFile out(request.output);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << c.output;
+        EXPECT_EQ(out.readAll(), *encodeImage(*decodeImage(c.input), c.format, 0.85)) << c.output;
+    }
+    ExportRequest broken;
+    broken.input = write("cut.jpg", jpeg.left(jpeg.size() / 2));
+    broken.output = dir.filePath("cut-to.jpg");
+    EXPECT_NE(runExport(broken), 0);
+    EXPECT_FALSE(QFile::exists(broken.output));
+}
+
+} // namespace
+} // namespace tc
