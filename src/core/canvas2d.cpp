@@ -36,6 +36,25 @@ double transformScale(const QTransform& t)
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
 }
 
+// `wanted` cut to at most the largest surface on each side, keeping as much of `core` as it can
+// and sharing what remains of the limit evenly around it: a filter or shadow on a drawing as
+// wide as the largest surface loses some of its reach past the edges, not the whole drawing.
+QRect withinSurfaceLimit(QRect wanted, QRect core)
+{
+    const auto fit = [](int from, int to, int coreFrom, int coreTo) {
+        if (to - from <= kMaxSurfaceSide)
+            return std::pair{from, to};
+        coreFrom = std::clamp(coreFrom, from, to);
+        coreTo = std::clamp(coreTo, coreFrom, to);
+        const int spare = std::max(0, kMaxSurfaceSide - (coreTo - coreFrom));
+        const int start = std::max(from, coreFrom - spare / 2);
+        return std::pair{start, std::min(to, start + kMaxSurfaceSide)};
+    };
+    const auto [x0, x1] = fit(wanted.left(), wanted.right() + 1, core.left(), core.right() + 1);
+    const auto [y0, y1] = fit(wanted.top(), wanted.bottom() + 1, core.top(), core.bottom() + 1);
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
 bool nearInteger(double v)
 {
     return std::abs(v - std::round(v)) < 1e-6;
@@ -473,6 +492,7 @@ QBrush Canvas2D::brushFor(const Paint& paint) const
                 return QBrush(Qt::transparent);
             QLinearGradient lg(g.x0, g.y0, g.x1, g.y1);
             lg.setStops(stops);
+            lg.setInterpolationMode(QGradient::ComponentInterpolation);
             lg.setSpread(QGradient::PadSpread);
             brush = QBrush(lg);
         } else {
@@ -480,6 +500,8 @@ QBrush Canvas2D::brushFor(const Paint& paint) const
                 return QBrush(Qt::transparent);
             QRadialGradient rg(QPointF(g.x1, g.y1), g.r1, QPointF(g.x0, g.y0), g.r0);
             rg.setStops(stops);
+            // Canvas gradients interpolate colour and alpha separately, not premultiplied.
+            rg.setInterpolationMode(QGradient::ComponentInterpolation);
             rg.setSpread(QGradient::PadSpread);
             brush = QBrush(rg);
         }
@@ -891,7 +913,7 @@ void Canvas2D::renderThroughState(const QRectF& bounds, const Renderer& render)
         const int e = blurExtent(s.shadowBlur / 2) + fm;
         reach |= area.translated(-shadowOffset).adjusted(-e, -e, e, e);
     }
-    const QRect srcRect = bounds.toAlignedRect().adjusted(-fm - 1, -fm - 1, fm + 1, fm + 1) & reach;
+    const QRect srcRect = withinSurfaceLimit(bounds.toAlignedRect().adjusted(-fm - 1, -fm - 1, fm + 1, fm + 1) & reach, area);
     if (srcRect.isEmpty() || !isValidSurfaceSize(srcRect.width(), srcRect.height())) {
         if (unbounded)
             compositeSurface(Surface(), QRect(), area.topLeft(), s.op, alpha, true);
@@ -912,7 +934,10 @@ void Canvas2D::drawShadowOf(const Surface& source, QPoint at, uint32_t alpha)
     const auto& s = m_state;
     const double sigma = s.shadowBlur / 2;
     const int e = blurExtent(sigma);
-    Surface shadow(source.width() + 2 * e, source.height() + 2 * e);
+    // The blur's spread past the source, as far as the largest surface allows.
+    const int ex = std::max(0, std::min(e, (kMaxSurfaceSide - source.width()) / 2));
+    const int ey = std::max(0, std::min(e, (kMaxSurfaceSide - source.height()) / 2));
+    Surface shadow(source.width() + 2 * ex, source.height() + 2 * ey);
     if (shadow.isNull())
         return;
     const uint32_t colour = s.shadowColor.premultiplied();
@@ -921,7 +946,7 @@ void Canvas2D::drawShadowOf(const Surface& source, QPoint at, uint32_t alpha)
     parallelFor(0, source.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint32_t* in = source.row(y);
-            uint32_t* out = base + size_t(y + e) * stride + e;
+            uint32_t* out = base + size_t(y + ey) * stride + ex;
             for (int x = 0; x < source.width(); ++x) {
                 const uint32_t a = alphaOf(in[x]);
                 out[x] = a == 0 ? 0 : packArgb(div255(alphaOf(colour) * a), div255(redOf(colour) * a),
@@ -931,7 +956,7 @@ void Canvas2D::drawShadowOf(const Surface& source, QPoint at, uint32_t alpha)
     }, 32);
     gaussianBlur(shadow, sigma);
     const QPoint offset(int(std::lround(s.shadowOffsetX)), int(std::lround(s.shadowOffsetY)));
-    compositeSurface(shadow, shadow.rect(), at + offset - QPoint(e, e), s.op, alpha, clearsOutsideSource(s.op));
+    compositeSurface(shadow, shadow.rect(), at + offset - QPoint(ex, ey), s.op, alpha, clearsOutsideSource(s.op));
 }
 
 void Canvas2D::compositeSurface(const Surface& source, QRect from, QPoint at, CompositeOp op, uint32_t alpha,

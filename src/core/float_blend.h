@@ -114,19 +114,24 @@ inline T softLight(T cb, T cs)
     return pick(cs <= 0.5f, cb - (1.f - 2.f * cs) * cb * (1.f - cb), cb + (2.f * cs - 1.f) * (d - cb));
 }
 
+// Unpremultiplied channels come from a reciprocal estimate, so a full channel may read as
+// 0.99999994. Any value within half a level of 1 is 1: the next lower one, (a - 1) / a, is at
+// most 254 / 255.
+inline constexpr float kFull = 1.f - 0.5f / 255.f;
+
 template <class T>
 inline T colorDodge(T cb, T cs)
 {
     const T room = 1.f - cs;
     const T v = vmin(splat<T>(1.f), cb / pick(room > 0.f, room, splat<T>(1.f)));
-    return pick(cb <= 0.f, splat<T>(0.f), pick(cs >= 1.f, splat<T>(1.f), v));
+    return pick(cb <= 0.f, splat<T>(0.f), pick(cs >= kFull, splat<T>(1.f), v));
 }
 
 template <class T>
 inline T colorBurn(T cb, T cs)
 {
     const T v = 1.f - vmin(splat<T>(1.f), (1.f - cb) / pick(cs > 0.f, cs, splat<T>(1.f)));
-    return pick(cb >= 1.f, splat<T>(1.f), pick(cs <= 0.f, splat<T>(0.f), v));
+    return pick(cb >= kFull, splat<T>(1.f), pick(cs <= 0.f, splat<T>(0.f), v));
 }
 
 template <Mode M, class T>

@@ -3,6 +3,8 @@
 
 #include <QSizeF>
 
+#include <optional>
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -39,8 +41,24 @@ HandlePtr load(QByteArrayView bytes)
     return HandlePtr(handle);
 }
 
-// Size in pixels when width and height are absolute, else the viewBox's, else the default.
-// FIXME: one absolute side with a viewBox should give the other side from the aspect ratio.
+// A length in CSS pixels, when it is absolute.
+std::optional<double> absolutePixels(gboolean given, const RsvgLength& length)
+{
+    if (!given)
+        return std::nullopt;
+    switch (length.unit) {
+    case RSVG_UNIT_PX: return length.length;
+    case RSVG_UNIT_IN: return length.length * kCssDpi;
+    case RSVG_UNIT_CM: return length.length * kCssDpi / 2.54;
+    case RSVG_UNIT_MM: return length.length * kCssDpi / 25.4;
+    case RSVG_UNIT_PT: return length.length * kCssDpi / 72;
+    case RSVG_UNIT_PC: return length.length * kCssDpi / 6;
+    default: return std::nullopt;
+    }
+}
+
+// Size in pixels when width and height are absolute; one absolute side with the viewBox's
+// aspect ratio; else the viewBox's size; else the default.
 QSizeF naturalSize(RsvgHandle* handle)
 {
     double w = 0, h = 0;
@@ -50,9 +68,13 @@ QSizeF naturalSize(RsvgHandle* handle)
     RsvgLength width, height;
     RsvgRectangle viewBox;
     rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
-    if (hasViewBox && viewBox.width > 0 && viewBox.height > 0)
-        return {viewBox.width, viewBox.height};
-    return kDefaultSize;
+    if (!hasViewBox || !(viewBox.width > 0) || !(viewBox.height > 0))
+        return kDefaultSize;
+    if (const auto side = absolutePixels(hasWidth, width))
+        return {*side, *side * viewBox.height / viewBox.width};
+    if (const auto side = absolutePixels(hasHeight, height))
+        return {*side * viewBox.width / viewBox.height, *side};
+    return {viewBox.width, viewBox.height};
 }
 
 long long toPixels(double v)

@@ -309,6 +309,21 @@ TEST(Canvas2D, FilterBlursWhatIsDrawn)
     EXPECT_GT(rgbaAt(s, 12, 30)[3], 0);   // spread outside the rectangle
     EXPECT_LT(rgbaAt(s, 15, 30)[3], 255); // edge softened
     EXPECT_EQ(rgbaAt(s, 30, 30)[3], 255);
+
+    // On the widest surface the blur's reach past the edges no longer fits a temporary surface;
+    // the drawing still appears, and so does a shadow.
+    Surface wide(kMaxSurfaceSide, 8);
+    Canvas2D cw(wide);
+    cw.setFilter("blur(2px)");
+    cw.fillRect(0, 0, kMaxSurfaceSide, 8);
+    EXPECT_GT(rgbaAt(wide, kMaxSurfaceSide / 2, 4)[3], 200);
+    wide.clear();
+    cw.setFilter("none");
+    cw.setShadowColor("#ff0000");
+    cw.setShadowBlur(6);
+    cw.setShadowOffsetY(4);
+    cw.fillRect(0, 0, kMaxSurfaceSide, 2);
+    EXPECT_GT(rgbaAt(wide, kMaxSurfaceSide / 2, 5)[3], 0);
 }
 
 TEST(Canvas2D, GradientsAndPatterns)
@@ -323,6 +338,16 @@ TEST(Canvas2D, GradientsAndPatterns)
     EXPECT_LT(rgbaAt(s, 1, 1)[0], 10);
     EXPECT_NEAR(rgbaAt(s, 50, 1)[0], 128, 4);
     EXPECT_GT(rgbaAt(s, 99, 1)[0], 245);
+    // Stops interpolate colour and alpha apart, not premultiplied: red fading out stays red.
+    auto fade = Canvas2D::createLinearGradient(0, 0, 100, 0);
+    fade->addColorStop(0, "#ff0000");
+    fade->addColorStop(1, "transparent");
+    s.clear();
+    c.setFillStyle(fade);
+    c.fillRect(0, 0, 101, 4);
+    const auto middle = rgbaAt(s, 50, 1);
+    EXPECT_NEAR(middle[0], 128, 4);
+    EXPECT_NEAR(middle[3], 128, 4);
 
     Surface tile(2, 1);
     tile.row(0)[0] = 0xffff0000;

@@ -255,6 +255,19 @@ INSTANTIATE_TEST_SUITE_P(Composite, EveryOperator, ::testing::ValuesIn(kComposit
                          });
 
 // Values worked out by hand from the definitions.
+// Burn keeps a white backdrop white and dodge makes a white source white, at every backdrop
+// alpha: "full" must be recognised however the unpremultiplied channel was computed.
+TEST(CompositeOp, DodgeAndBurnRecogniseFullChannels)
+{
+    for (uint32_t da = 1; da <= 255; ++da) {
+        const uint32_t white = word(int(da), int(da), int(da), int(da)), grey = word(int(da / 2), int(da / 2), int(da / 2), int(da));
+        EXPECT_EQ(compositePixel(white, word(0, 0, 0, 255), CompositeOp::ColorBurn), word(int(da), int(da), int(da), 255)) << da;
+        // Over an opaque source the backdrop's weight goes to the blend, which is 1, or 0 over black.
+        const int dodged = da / 2 == 0 ? int(255 - da) : 255;
+        EXPECT_EQ(compositePixel(grey, word(255, 255, 255, 255), CompositeOp::ColorDodge), word(dodged, dodged, dodged, 255)) << da;
+    }
+}
+
 TEST(CompositeOp, HandComputedRows)
 {
     struct Row {

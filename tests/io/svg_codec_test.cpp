@@ -42,6 +42,8 @@ TEST(SvgCodec, TakesItsSizeFromLengthsThenViewBoxThenDefault)
         {R"(width="1in" height="0.5in")", {96, 48}},
         {R"(viewBox="0 0 120 60")", {120, 60}},
         {R"(width="50%" height="50%" viewBox="0 0 12 6")", {12, 6}},
+        {R"(width="200" viewBox="0 0 100 50")", {200, 100}},
+        {R"(height="1in" viewBox="0 0 100 50")", {192, 96}},
         {"", {300, 150}},
     };
     for (const Case& c : cases) {
