@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -190,7 +191,7 @@ public:
     // ---- pixels ----
     PixelBlock getImageData(int x, int y, int w, int h) const { return m_surface->readPixels(x, y, w, h); }
     void putImageData(const PixelBlock& block, int x, int y) { m_surface->writePixels(block, x, y); }
-    static PixelBlock createImageData(int w, int h) { return PixelBlock(std::max(0, w), std::max(0, h)); }
+    static PixelBlock createImageData(int w, int h) { return PixelBlock(std::abs(w), std::abs(h)); }
 
 private:
     struct ClipMask;

@@ -7,6 +7,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <numbers>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tc {
@@ -66,6 +69,12 @@ std::optional<std::vector<Arg>> parseArgs(std::string_view body)
             ++i;
             continue;
         }
+        // "none" is a missing component, which counts as zero.
+        if (body.substr(i, 4) == "none") {
+            args.push_back({0, false});
+            i += 4;
+            continue;
+        }
         double v = 0;
         const char* begin = body.data() + i;
         const char* end = body.data() + body.size();
@@ -79,8 +88,16 @@ std::optional<std::vector<Arg>> parseArgs(std::string_view body)
         if (i < body.size() && body[i] == '%') {
             percent = true;
             ++i;
-        } else if (body.substr(i, 3) == "deg") {
-            i += 3;
+        } else {
+            // Angle units, in degrees.
+            for (const auto& [unit, degrees] : {std::pair<std::string_view, double>{"deg", 1}, {"grad", 0.9},
+                                                {"rad", 180 / std::numbers::pi}, {"turn", 360}}) {
+                if (body.substr(i, unit.size()) == unit) {
+                    v *= degrees;
+                    i += unit.size();
+                    break;
+                }
+            }
         }
         args.push_back({v, percent});
     }

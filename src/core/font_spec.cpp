@@ -56,13 +56,13 @@ std::optional<FontSpec> parseFontSpec(std::string_view css)
     const QString text = QString::fromUtf8(css.data(), qsizetype(css.size())).trimmed();
     // Everything before the size is style keywords; the size may carry "/line-height".
     static const QRegularExpression sizeRe(
-        R"((^|\s)(\d*\.?\d+)(px|pt|em|rem|%)(\s*/\s*[^\s]+)?\s+(.+)$)");
+        R"((^|\s)(\d*\.?\d+)(px|pt|em|rem|%)(\s*/\s*[^\s]+)?\s+(.+)$)", QRegularExpression::CaseInsensitiveOption);
     const auto m = sizeRe.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     FontSpec spec;
     const double n = m.captured(2).toDouble();
-    const QString unit = m.captured(3);
+    const QString unit = m.captured(3).toLower();
     spec.sizePx = unit == "px" ? n : unit == "pt" ? n * 96.0 / 72.0 : unit == "%" ? n / 10.0 : n * 10.0;
     if (!(spec.sizePx > 0))
         return std::nullopt;
@@ -75,7 +75,7 @@ std::optional<FontSpec> parseFontSpec(std::string_view css)
         else if (w == "bold" || w == "bolder")
             spec.weight = 700;
         else if (w == "lighter")
-            spec.weight = 300;
+            spec.weight = 100; // relative to the normal weight, as CSS resolves it
         else if (w == "normal" || w == "small-caps")
             continue;
         else if (bool ok = false; w.toInt(&ok), ok && w.toInt() >= 1 && w.toInt() <= 1000)

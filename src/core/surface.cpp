@@ -207,7 +207,12 @@ bool Surface::sharesPixelsWith(const Surface& other) const
 
 PixelBlock Surface::readPixels(int x, int y, int w, int h) const
 {
-    PixelBlock block(std::max(0, w), std::max(0, h));
+    // A negative size reaches left or up from (x, y), as a canvas reads it.
+    if (w < 0)
+        x += w, w = -w;
+    if (h < 0)
+        y += h, h = -h;
+    PixelBlock block(w, h);
     if (block.data.empty())
         return block;
     const QRect src = QRect(x, y, w, h).intersected(rect());

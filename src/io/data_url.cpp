@@ -23,7 +23,10 @@ std::optional<DataUrl> parseDataUrl(const QString& url)
     const bool base64 = parts.size() > 1 && parts.back().trimmed().compare("base64", Qt::CaseInsensitive) == 0;
     const QByteArray payload = url.mid(comma + 1).toLatin1();
     if (base64) {
-        auto decoded = QByteArray::fromBase64Encoding(payload.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        // Line breaks and spaces inside the base64 text are ignored, as browsers do.
+        QByteArray text = payload;
+        text.removeIf([](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f'; });
+        auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return std::nullopt;
         out.bytes = *decoded;

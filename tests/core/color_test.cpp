@@ -23,6 +23,10 @@ TEST(Color, ParsesTheCssFormsTheEditorUses)
         {"rgb(10 20 30 / 50%)", {10, 20, 30, 0.5}},
         {"rgb(100%, 0%, 50%)", {255, 0, 128, 1.0}},
         {"hsl(120, 100%, 50%)", {0, 255, 0, 1.0}},
+        {"hsl(0.5turn 100% 50%)", {0, 255, 255, 1.0}},
+        {"hsl(200grad, 100%, 50%)", {0, 255, 255, 1.0}},
+        {"hsl(3.14159265rad 100% 50%)", {0, 255, 255, 1.0}},
+        {"rgb(none 255 none)", {0, 255, 0, 1.0}},
         {"white", {255, 255, 255, 1.0}},
         {"transparent", {0, 0, 0, 0.0}},
     };
@@ -58,6 +62,11 @@ TEST(FontSpec, ParsesTheShorthand)
     EXPECT_EQ(f->weight, 300);
     EXPECT_DOUBLE_EQ(f->sizePx, 12.5);
     EXPECT_EQ(f->families, QStringList{"Open Sans"});
+
+    f = parseFontSpec("lighter 48PX serif");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->weight, 100);
+    EXPECT_DOUBLE_EQ(f->sizePx, 48);
 
     EXPECT_FALSE(parseFontSpec("Inter"));
     EXPECT_FALSE(parseFontSpec("48px"));

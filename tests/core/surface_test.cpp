@@ -85,6 +85,10 @@ TEST(PixelBlock, WritingPremultipliesReplacesAndSkipsWhatFallsOutside)
     const PixelBlock r = s.readPixels(-1, -1, 2, 2);
     EXPECT_EQ(r.data[0 * 4 + 3], 0);
     EXPECT_EQ(r.data[3 * 4 + 3], 255);
+    // A negative size reaches left and up: the same block.
+    const PixelBlock back = s.readPixels(1, 1, -2, -2);
+    EXPECT_EQ(back.width, 2);
+    EXPECT_EQ(back.data, r.data);
 }
 
 TEST(Div255, IsExactRoundingOverTheProductRange)

@@ -14,6 +14,10 @@ TEST(DataUrl, RoundTripsBytes)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->mimeType, "image/png");
     EXPECT_EQ(parsed->bytes, bytes);
+    // Whitespace inside the base64 text is skipped.
+    QString wrapped = url;
+    wrapped.insert(url.indexOf(',') + 5, "\n  ");
+    EXPECT_EQ(parseDataUrl(wrapped)->bytes, bytes);
 }
 
 TEST(DataUrl, RefusesWhatIsNotADataUrl)
