@@ -127,14 +127,19 @@ void restoreHistory(EditorState& state, int index)
     notify(state, DocumentChange::Kind::QuickFxPanel);
 }
 
+// Not in the middle of a gesture: the stroke being drawn would vanish without its entry.
 void undo(EditorState& state)
 {
+    if (state.isDrawing)
+        return;
     if (state.historyIdx > 0)
         restoreHistory(state, state.historyIdx - 1);
 }
 
 void redo(EditorState& state)
 {
+    if (state.isDrawing)
+        return;
     if (state.historyIdx + 1 < int(state.history.size()))
         restoreHistory(state, state.historyIdx + 1);
 }

@@ -38,8 +38,9 @@ int save(const ExportRequest& request, const Result<QByteArray>& bytes)
 {
     if (!bytes)
         return fail(QString::fromStdString(bytes.error().message));
+    // The path as given: the message alone names only the file.
     if (const auto saved = saveFileAtomically(request.output, *bytes); !saved)
-        return fail(QString::fromStdString(saved.error().message));
+        return fail(request.output + ": " + QString::fromStdString(saved.error().message));
     return 0;
 }
 
@@ -76,10 +77,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
                 out.error = QString("%1 must be a positive number").arg(a);
                 return out;
             }
-            if (a == "--export-scale")
+            if (a == "--export-scale") {
                 request.scale = d;
-            else
+            } else if (d > 100) {
+                out.error = "--export-quality must be 0 to 1, or a percentage up to 100";
+                return out;
+            } else {
                 request.quality = d > 1 ? d / 100.0 : d;
+            }
         } else if (a.startsWith("--")) {
             out.error = "unknown option " + a;
             return out;

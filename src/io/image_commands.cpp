@@ -335,7 +335,7 @@ Result<Surface> renderExport(EditorState& state, double scale, ExportBackground 
 {
     const QSize out = exportOutputSize(state, scale);
     if (!isValidSurfaceSize(out.width(), out.height()))
-        return Error{"Export too large (max 16000 \u00d7 16000)"};
+        return Error{kExportTooLarge};
     // Supersampling keeps layers scaled or rotated by their quick effects sharp. Anything else is
     // drawn at the output size, or at the document's own when reducing (blend modes and effects
     // then work on full pixels before the high-quality reduction), so a 1x PNG of a plain

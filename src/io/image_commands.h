@@ -114,6 +114,7 @@ QString layerExportFileName(const Layer& layer);
 
 // round(docW * scale) x round(docH * scale); the dialog shows it as "W × H px".
 QSize exportOutputSize(const EditorState& state, double scale);
+inline constexpr const char* kExportTooLarge = "Export too large (max 16000 \u00d7 16000)";
 QString exportOutputText(const EditorState& state, double scale);
 
 enum class ExportBackground { Transparent, White };

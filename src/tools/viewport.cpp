@@ -14,8 +14,10 @@ ViewGeometry ViewGeometry::of(const EditorState& state, QSizeF area)
 
 QRectF ViewGeometry::frame() const
 {
+    // The frame starts on a whole screen pixel: drawn at half a pixel the document would show
+    // blurred or shifted against the pointer, which maps through this same frame.
     const double cx = area.width() / 2 + panX, cy = area.height() / 2 + panY;
-    return QRectF(cx - zoom * docW / 2, cy - zoom * docH / 2, zoom * docW, zoom * docH);
+    return QRectF(std::round(cx - zoom * docW / 2), std::round(cy - zoom * docH / 2), zoom * docW, zoom * docH);
 }
 
 QPointF ViewGeometry::docToScreen(QPointF doc) const

@@ -122,6 +122,7 @@ ColorPanel::ColorPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
     m_hex = new QLineEdit;
     m_hex->setObjectName("color-hex");
     m_hex->setMaxLength(6);
+    connect(m_hex, &QLineEdit::textEdited, this, [this] { m_hexTyped = true; });
     connect(m_hex, &QLineEdit::editingFinished, this, &ColorPanel::commitHex);
     hexRow->addWidget(m_swatch);
     hexRow->addWidget(new QLabel("#"));
@@ -178,6 +179,10 @@ void ColorPanel::applyHsb()
 
 void ColorPanel::commitHex()
 {
+    // Leaving the field without typing in it must not put back the colour it showed earlier.
+    if (!m_hexTyped)
+        return;
+    m_hexTyped = false;
     QString t = m_hex->text().trimmed();
     if (t.startsWith('#'))
         t.remove(0, 1);
@@ -188,13 +193,11 @@ void ColorPanel::commitHex()
         t = doubled;
     }
     static const QRegularExpression sixHex("^[0-9a-fA-F]{6}$");
-    if (sixHex.match(t).hasMatch()) {
+    // Either way the field then shows the colour as stored.
+    if (sixHex.match(t).hasMatch())
         setFgColor(m_state, "#" + t);
-        // refresh() leaves the field alone while it has focus; a committed entry shows as stored.
-        m_hex->setText(m_state.fgColor.mid(1));
-    } else {
+    else
         refresh();
-    }
 }
 
 void ColorPanel::refresh()
@@ -206,7 +209,7 @@ void ColorPanel::refresh()
         m_rgb[i]->setValue(values[i]);
         m_rgbNum[i]->setValue(values[i]);
     }
-    if (!m_hex->hasFocus())
+    if (!m_hexTyped)
         m_hex->setText(m_state.fgColor.mid(1));
     m_swatch->setStyleSheet("QToolButton { background: " + m_state.fgColor + "; border: 1px solid #888; }");
     m_box->update();

@@ -35,6 +35,8 @@ private:
     HueStrip* m_hue;
     QToolButton* m_swatch;
     QLineEdit* m_hex;
+    // Typed into since the field last showed the colour: only then does leaving it commit.
+    bool m_hexTyped = false;
     QSlider* m_rgb[3];
     QSpinBox* m_rgbNum[3];
     QLineEdit* m_cmyk[4];

@@ -98,6 +98,12 @@ void MainWindow::registerFileCommands()
         m_lastExportScale = options.scale;
         if (!accepted)
             return;
+        // Refused before a file is chosen, not after.
+        const QSize out = exportOutputSize(s, options.scale);
+        if (!isValidSurfaceSize(out.width(), out.height())) {
+            toast(s, QString::fromUtf8(kExportTooLarge));
+            return;
+        }
         const QString path = m_dialogs.save("Export Image", dialog.fileName(), "");
         if (!path.isEmpty())
             doExport(s, options, path);

@@ -497,6 +497,8 @@ void MainWindow::onChange(const DocumentChange& change)
         break;
     case K::HistoryPanel:
         m_history->rebuild();
+        // A recorded edit may have changed pixels: thumbnails check their content on repaint.
+        m_layers->rows()->update();
         break;
     case K::Guides:
     case K::Overlays:

@@ -211,6 +211,7 @@ void PalettePopup::showColors(const std::vector<QString>& colors)
             _pickPaletteColor(hex, QApplication::keyboardModifiers() & Qt::ShiftModifier ? CopyHex::Yes : CopyHex::No);
         });
         m_gridLayout->addWidget(sw, i / 6, i % 6);
+        sw->show(); // now, as for the saved rows
     }
     fitToContent();
 }
@@ -307,6 +308,9 @@ void PalettePopup::_renderSavedPalettes()
             colors << c.toString();
         m_savedRows->addWidget(new SavedRow(*this, i, colors, entry.value("name").toString()));
     }
+    // Shown now, not when the event loop gets to them, so that the popup's size counts them.
+    for (int i = 0; i < m_savedRows->count(); ++i)
+        m_savedRows->itemAt(i)->widget()->show();
     fitToContent();
 }
 

@@ -67,6 +67,20 @@ TEST_F(History, AnEditAfterUndoDropsTheRedoBranch)
     EXPECT_EQ(state.layers[0].canvas.pixel(8, 0), 0xffffffffu);
 }
 
+TEST_F(History, UndoAndRedoWaitForTheGestureToEnd)
+{
+    paintEdit(0, 0xffff0000, "A");
+    undo(state);
+    state.isDrawing = true;
+    redo(state);
+    EXPECT_EQ(state.historyIdx, 0);
+    state.isDrawing = false;
+    redo(state);
+    state.isDrawing = true;
+    undo(state);
+    EXPECT_EQ(state.historyIdx, 1);
+}
+
 TEST_F(History, UndoAndRedoWalkThroughTheRecordedPixels)
 {
     paintEdit(0, 0xffff0000, "Red");

@@ -17,6 +17,11 @@ TEST(Viewport, ScreenAndDocumentCoordinatesInvertEachOther)
     EXPECT_EQ(v.screenToDoc(QPointF(530, 390)), QPointF(200, 150));
     EXPECT_EQ(v.screenToDoc(v.docToScreen(QPointF(-7, 400))), QPointF(-7, 400));
     EXPECT_EQ(v.frame(), QRectF(130, 90, 800, 600));
+    // An odd-sized area would centre the frame on half a pixel: it starts on a whole one, so a
+    // pointer on a whole screen pixel lands on a whole document pixel.
+    const ViewGeometry odd{QSizeF(1001, 701), 800, 600, 1.0, 0, 0};
+    EXPECT_EQ(odd.frame().topLeft(), QPointF(101, 51)); // 100.5 and 50.5 rounded
+    EXPECT_EQ(odd.screenToDoc(QPointF(151, 451)), QPointF(50, 400));
 }
 
 TEST(Viewport, RulerStepsFollowTheZoom)

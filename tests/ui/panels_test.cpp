@@ -1,3 +1,4 @@
+#include "core/color.h"
 #include "core/editor_state.h"
 #include "core/layer_commands.h"
 #include "ui/layers_panel.h"
@@ -53,6 +54,14 @@ TEST_F(Panels, HexFieldExpandsThreeDigitsAndIgnoresOthers)
             EXPECT_EQ(hex->text(), "ff8800"); // a committed entry shows as stored
         }
     }
+    // A colour chosen elsewhere while the field keeps focus shows there, and leaving the field
+    // does not put the old text back.
+    hex->setFocus();
+    setFgColor(window.state(), "#123456");
+    EXPECT_EQ(hex->text(), "123456");
+    window.canvasView()->setFocus();
+    EXPECT_EQ(window.state().fgColor, "#123456");
+    setFgColor(window.state(), "#00ff7f");
     auto* red = window.findChild<QSlider*>("color-r");
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(red->value(), 0);
@@ -152,6 +161,9 @@ TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
 
     const auto swatches = popup->findChildren<QToolButton*>("palette-swatch");
     ASSERT_EQ(swatches.size(), 2);
+    QCoreApplication::processEvents();
+    for (const QToolButton* sw : swatches) // the popup shows its swatches whole
+        EXPECT_TRUE(popup->rect().contains(QRect(sw->mapTo(popup, QPoint(0, 0)), sw->size())));
     QTest::mouseClick(swatches[1], Qt::LeftButton);
     EXPECT_EQ(s.fgColor, "#808080");
     QTest::mouseClick(swatches[0], Qt::LeftButton, Qt::ShiftModifier);
@@ -165,6 +177,10 @@ TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].toObject()["name"].toString(), "Untitled");
     EXPECT_EQ(saved[0].toObject()["colors"].toArray().size(), 2);
+    const auto* savedBox = popup->findChild<QWidget*>("palette-saved");
+    ASSERT_NE(savedBox, nullptr);
+    for (const QWidget* row : savedBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_LE(row->mapTo(popup, QPoint(0, row->height())).y(), popup->height()); // the saved rows show whole
 
     // The layer source reads the active layer alone; a saved palette previews, then comes back.
     s.activeLayerIdx = 1;
