@@ -50,9 +50,11 @@ struct ProjectTab {
     double zoom = 1, panX = 0, panY = 0;
     QString fgColor = "#ffffff", bgColor = "#000000";
     // Only on a smart-object source tab: the tab and layer it writes back to when closed.
+    // The layer is held by identity: its index changes as layers are added, moved or deleted
+    // while the source is being edited.
     struct SmartObjectRef {
         int tabIdx;
-        int layerIdx;
+        LayerId layer;
     };
     std::optional<SmartObjectRef> _smartObjectRef;
 };

@@ -120,6 +120,9 @@ void restoreHistory(EditorState& state, int index)
     }
     state.layers = std::move(layers);
     state.activeLayerIdx = entry.active;
+    // The selected-layer set is not recorded; its indices would name other layers of the
+    // restored list, so that the next command acted on layers nobody chose.
+    state.selectedLayerIdxs = {entry.active};
     updateCanvasSize(state);
     notify(state, DocumentChange::Kind::LayersPanel);
     composite(state);

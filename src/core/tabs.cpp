@@ -107,20 +107,21 @@ bool writeBackSmartObjectSource(EditorState& state, int closing)
     if (!ref || ref->tabIdx == closing || ref->tabIdx < 0 || ref->tabIdx >= int(state.projects.size()))
         return false;
     const bool targetIsLive = ref->tabIdx == state.activeTabIdx;
-    const std::vector<Layer>& targetLayers = targetIsLive ? state.layers : state.projects[ref->tabIdx].layers;
-    if (ref->layerIdx < 0 || ref->layerIdx >= int(targetLayers.size()))
+    // The parked record of the active tab is stale; the live layers are the ones that count.
+    std::vector<Layer>& targetLayers = targetIsLive ? state.layers : state.projects[ref->tabIdx].layers;
+    const auto target = std::find_if(targetLayers.begin(), targetLayers.end(), [&](const Layer& l) { return l.id == ref->layer; });
+    if (target == targetLayers.end()) {
+        toast(state, "The smart object's layer is gone; its source edits were not applied");
         return false;
+    }
     const Surface render = closing == state.activeTabIdx ? renderFlattened(state) : renderFlattened(tab);
     if (render.isNull())
         return false;
+    writeBackInto(*target, render);
     if (targetIsLive) {
-        // The parked record of the active tab is stale; the live layer is the one that counts.
-        writeBackInto(state.layers[ref->layerIdx], render);
         notify(state, Kind::LayersPanel);
         composite(state);
         pushHistory(state, "Update Smart Object");
-    } else {
-        writeBackInto(state.projects[ref->tabIdx].layers[ref->layerIdx], render);
     }
     return true;
 }
@@ -311,7 +312,7 @@ void editSmartObjectSource(EditorState& state)
         state.activeTabIdx = 0;
     }
     _parkLiveDocument(state);
-    const ProjectTab::SmartObjectRef ref{state.activeTabIdx, state.activeLayerIdx};
+    const ProjectTab::SmartObjectRef ref{state.activeTabIdx, layer->id};
     const QString name = QStringLiteral("\u25c8 ") + layer->name + " (Source)";
     Layer source;
     source.name = "Smart Object Source";

@@ -222,7 +222,9 @@ void renderSelection(QPainter& p, const QPainterPath& outline, int marchOffset)
     p.save();
     p.setBrush(Qt::NoBrush);
     for (const auto& [colour, offset] : {std::pair{Qt::white, marchOffset}, std::pair{Qt::black, marchOffset + 5}}) {
+        // One screen pixel wide at every zoom: visible when zoomed far out, clean when far in.
         QPen pen(colour, 1.0);
+        pen.setCosmetic(true);
         pen.setDashPattern({5.0, 5.0});
         pen.setDashOffset(offset);
         p.setPen(pen);

@@ -22,9 +22,9 @@ QPainterPath selectionOutline(const Selection& selection);
 // the selected side on its left as drawn on screen.
 QPainterPath coverageOutline(const QImage& mask);
 
-// Strokes `outline` as marching ants: dashes of 5 on and 5 off, 1 document pixel wide, white
-// at dash offset `marchOffset` under black at `marchOffset` + 5. The painter maps document
-// coordinates to the screen, so the ants scale with the zoom.
+// Strokes `outline` as marching ants: dashes of 5 on and 5 off, 1 screen pixel wide, white at
+// dash offset `marchOffset` under black at `marchOffset` + 5. The painter maps document
+// coordinates to the screen; the ants keep their screen size at every zoom.
 void renderSelection(QPainter& p, const QPainterPath& outline, int marchOffset);
 
 // One tick of the ants' 100 ms timer: steps `_marchOffset` through 0..9 and says whether the

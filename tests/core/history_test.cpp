@@ -67,6 +67,15 @@ TEST_F(History, AnEditAfterUndoDropsTheRedoBranch)
     EXPECT_EQ(state.layers[0].canvas.pixel(8, 0), 0xffffffffu);
 }
 
+TEST_F(History, RestoringSelectsTheActiveLayerAlone)
+{
+    addLayer(state);
+    addLayer(state);
+    state.selectedLayerIdxs = {0, 1, 2};
+    undo(state);
+    EXPECT_EQ(state.selectedLayerIdxs, std::vector<int>{state.activeLayerIdx});
+}
+
 TEST_F(History, UndoAndRedoWaitForTheGestureToEnd)
 {
     paintEdit(0, 0xffff0000, "A");

@@ -1,5 +1,6 @@
 #include "core/document.h"
 #include "core/history.h"
+#include "core/layer_commands.h"
 #include "core/tabs.h"
 #include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
@@ -282,6 +283,37 @@ TEST_F(SmartObjectSource, NothingIsWrittenOnceTheOriginalTabIsGone)
     closeTab(state, 1);
     EXPECT_TRUE(hooks.toasts.isEmpty());
     EXPECT_EQ(tabNames(state), QStringList{"Untitled 2"});
+}
+
+// The layer is found by identity: layers added in the meantime shift its index, and a layer
+// that is gone takes nothing.
+TEST_F(SmartObjectSource, WritesIntoItsOwnLayerWhereverItMoved)
+{
+    editSmartObjectSource(state);
+    switchTab(state, 0);
+    addLayer(state); // on top: the smart object moves from index 1 to 2
+    const QString added = state.layers[0].name;
+    const uint32_t addedPixel = state.layers[0].canvas.pixel(0, 0);
+    switchTab(state, 1);
+    state.layers[0].canvas.fill(kGreen);
+    closeTab(state, 1);
+    ASSERT_EQ(state.layers.size(), 3u);
+    EXPECT_EQ(state.layers[0].name, added);
+    EXPECT_EQ(state.layers[0].canvas.pixel(0, 0), addedPixel);
+    EXPECT_EQ(state.layers[2].name, "Logo");
+    EXPECT_EQ(state.layers[2].canvas.pixel(0, 0), kGreen);
+
+    editSmartObjectSource(state); // the active layer is the new one, not a smart object
+    EXPECT_EQ(state.projects.size(), 1u);
+    state.activeLayerIdx = 2;
+    editSmartObjectSource(state);
+    switchTab(state, 0);
+    state.activeLayerIdx = 2;
+    deleteLayer(state);
+    const auto layersBefore = state.layers.size();
+    closeTab(state, 1);
+    EXPECT_EQ(hooks.toasts.back(), "The smart object's layer is gone; its source edits were not applied");
+    EXPECT_EQ(state.layers.size(), layersBefore);
 }
 
 TEST_F(SmartObjectSource, IsOnlyForSmartObjectsWithASource)
