@@ -20,6 +20,7 @@ ProjectTabBar::ProjectTabBar(EditorState& state, QWidget* parent) : QWidget(pare
     m_bar->setTabsClosable(true);
     m_bar->setExpanding(false);
     m_bar->setDocumentMode(true);
+    m_bar->setDrawBase(false); // the base line would run on past the last tab
     m_bar->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_bar);
     auto* add = new QToolButton;

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -135,8 +136,14 @@ void WelcomeScreen::renderGrid()
         QIcon icon;
         if (const auto url = parseDataUrl(e.thumb)) {
             QPixmap pm;
-            if (pm.loadFromData(url->bytes))
+            if (pm.loadFromData(url->bytes)) {
+                // A thin frame, so that a white picture on the white grid still shows its extent.
+                QPainter frame(&pm);
+                frame.setPen(m_grid->palette().color(QPalette::Mid));
+                frame.drawRect(pm.rect().adjusted(0, 0, -1, -1));
+                frame.end();
                 icon = QIcon(pm);
+            }
         }
         auto* item = new QListWidgetItem(icon, e.name + "\n" + recentCardLine(e, now), m_grid);
         if (icon.isNull())
