@@ -2,6 +2,8 @@
 
 #include "core/parallel.h"
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace tc::codec {
@@ -55,6 +57,30 @@ void RowStream::start(const QImage& image, bool streamable)
     });
 }
 
+void RowStream::startRing(QSize size, qsizetype stride, int ringRows)
+{
+    publish([&] {
+        m_stage = Stage::Streaming;
+        m_size = size;
+        m_stride = stride;
+        m_ringRows = ringRows;
+        m_ring.resize(size_t(stride) * size_t(ringRows));
+        m_bits = m_ring.data();
+    });
+}
+
+uchar* RowStream::rowForWriting(int y)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_released > y - m_ringRows; });
+    return m_ring.data() + size_t(y % m_ringRows) * size_t(m_stride);
+}
+
+void RowStream::releaseBelow(int y)
+{
+    publish([&] { m_released = std::max(m_released, y); });
+}
+
 void RowStream::rowsDone(int rows)
 {
     publish([&] { m_rows = rows; });
@@ -74,7 +100,9 @@ const uchar* RowStream::row(int y)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_rows > y || m_stage == Stage::Finished; });
-    return m_rows > y && !m_error ? m_bits + y * m_stride : nullptr;
+    if (m_rows <= y || m_error)
+        return nullptr;
+    return m_bits + (m_ringRows > 0 ? y % m_ringRows : y) * m_stride;
 }
 
 std::optional<Result<QByteArray>> transcodeStreaming(
@@ -91,6 +119,8 @@ std::optional<Result<QByteArray>> transcodeStreaming(
     std::optional<Result<QByteArray>> encoded;
     if (encoding)
         encoded = encode(stream);
+    // Done or given up, the encoder needs no more rows: a decoder waiting for ring space goes on.
+    stream.releaseBelow(std::numeric_limits<int>::max());
     decoder.join();
     if (stream.m_stage == RowStream::Stage::Declined)
         return std::nullopt;

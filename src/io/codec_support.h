@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tc::codec {
 
@@ -64,12 +65,19 @@ public:
     // they can be encoded (a turn, a colour conversion over the whole image) the decoder says
     // so and stops, and the caller takes the general path.
     void start(const QImage& image, bool streamable);
+    // Instead of start(), for a decoder that need not keep the whole image: rows of
+    // `stride` bytes live in a ring of `ringRows`, and row y waits in rowForWriting() until the
+    // encoder has released row y - ringRows.
+    void startRing(QSize size, qsizetype stride, int ringRows);
+    uchar* rowForWriting(int y);
     void rowsDone(int rows);
     void finish(std::optional<Error> error);
 
     // Encoder side: the image's size, then row y once decoded, or null when decoding failed.
+    // A ring's encoder says which rows it no longer needs; an encoder that is done releases all.
     QSize size() const { return m_size; }
     const uchar* row(int y);
+    void releaseBelow(int y);
 
 private:
     friend std::optional<Result<QByteArray>> transcodeStreaming(
@@ -86,6 +94,9 @@ private:
     const uchar* m_bits = nullptr;
     qsizetype m_stride = 0;
     std::optional<Error> m_error;
+    std::vector<uchar> m_ring;
+    int m_ringRows = 0;
+    int m_released = 0;
 };
 
 // Runs decode on its own thread and encode on this one as rows arrive; the decoder's error

@@ -30,7 +30,8 @@ Result<Surface> decodeJpeg(QByteArrayView bytes);
 Result<QByteArray> encodeJpeg(const Surface& surface, double quality);
 // decodeJpeg then encodeJpeg, overlapped; nothing when the pixels need more than copying
 // (an EXIF turn, CMYK).
-std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double quality);
+// Rows pass through a ring of `ringRows` rows instead of a whole image.
+std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double quality, int ringRows = 256);
 
 Result<Surface> decodeWebP(QByteArrayView bytes);
 Result<QByteArray> encodeWebP(const Surface& surface, double quality);

@@ -72,10 +72,12 @@ struct JpegDecode {
     jpeg_progress_mgr progress{};
     int orientation = 1;
     std::optional<Error> error;
-    // For a reader that follows the decoder: told once the pixels are allocated (returning
-    // false stops the decode), then after every batch of rows with the count decoded so far.
-    std::function<bool(const JpegDecode&, bool cmyk)> onStart;
+    // For a reader that follows the decoder: told the size once it is known (returning false
+    // stops the decode), then after every batch of rows with the count decoded so far. With
+    // rowFor, rows go where it says instead of into a whole image.
+    std::function<bool(QSize size, bool cmyk, int orientation)> onStart;
     std::function<void(int rows)> onRows;
+    std::function<uchar*(int y)> rowFor;
 };
 
 void readOrientation(jpeg_decompress_struct& cinfo, JpegDecode& d)
@@ -120,9 +122,11 @@ bool readJpeg(jpeg_decompress_struct& cinfo, ErrorManager& errors, QByteArrayVie
     jpeg_start_decompress(&cinfo);
 
     const JDIMENSION w = cinfo.output_width, h = cinfo.output_height;
-    if (!allocateInto(d, w, h))
+    if (d.onStart && !d.onStart(QSize(int(w), int(h)), cmyk, d.orientation))
         return false;
-    if (d.onStart && !d.onStart(d, cmyk))
+    // Rows handed out by rowFor are plain BGRA; CMYK needs a conversion into a whole image.
+    const bool external = d.rowFor && !cmyk;
+    if (!external && !allocateInto(d, w, h))
         return false;
     d.rows.resize(kRowsPerCall);
     if (cmyk)
@@ -130,8 +134,8 @@ bool readJpeg(jpeg_decompress_struct& cinfo, ErrorManager& errors, QByteArrayVie
     while (cinfo.output_scanline < h) {
         const JDIMENSION y = cinfo.output_scanline;
         for (int i = 0; i < kRowsPerCall; ++i) {
-            d.rows[i] = cmyk ? d.cmykRows.data() + size_t(w) * 4 * i
-                             : d.image.scanLine(int(std::min<JDIMENSION>(y + i, h - 1)));
+            const int row = int(std::min<JDIMENSION>(y + i, h - 1));
+            d.rows[i] = cmyk ? d.cmykRows.data() + size_t(w) * 4 * i : external ? d.rowFor(row) : d.image.scanLine(row);
         }
         const JDIMENSION read = jpeg_read_scanlines(&cinfo, d.rows.data(), kRowsPerCall);
         for (JDIMENSION i = 0; cmyk && i < read; ++i)
@@ -175,7 +179,11 @@ struct Sink {
 // Gives row y as BGRX words, or null to abandon the encode.
 using RowSource = std::function<const JSAMPLE*(int y)>;
 
-bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, QSize size, const RowSource& rowAt, int quality, Sink& sink)
+// Told after each batch the rows below which the encoder no longer reads.
+using RowsConsumed = std::function<void(int below)>;
+
+bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, QSize size, const RowSource& rowAt,
+               const RowsConsumed& consumed, int quality, Sink& sink)
 {
     if (setjmp(errors.jump))
         return false;
@@ -205,6 +213,8 @@ bool writeJpeg(jpeg_compress_struct& cinfo, ErrorManager& errors, QSize size, co
                 return false;
         }
         jpeg_write_scanlines(&cinfo, rows, JDIMENSION(n));
+        if (consumed)
+            consumed(int(cinfo.next_scanline));
     }
     jpeg_finish_compress(&cinfo);
     return true;
@@ -226,7 +236,7 @@ std::optional<Error> decodeInto(QByteArrayView bytes, JpegDecode& d)
     return d.error.value_or(corrupt());
 }
 
-Result<QByteArray> encodeRows(QSize size, const RowSource& rowAt, double quality)
+Result<QByteArray> encodeRows(QSize size, const RowSource& rowAt, double quality, const RowsConsumed& consumed = {})
 {
     QByteArray out;
     auto sink = std::make_unique<Sink>();
@@ -236,7 +246,7 @@ Result<QByteArray> encodeRows(QSize size, const RowSource& rowAt, double quality
     installErrorManager(errors);
     cinfo.err = &errors.pub;
     const int q = std::clamp(int(std::lround(quality * 100)), 1, 100);
-    const bool ok = writeJpeg(cinfo, errors, size, rowAt, q, *sink);
+    const bool ok = writeJpeg(cinfo, errors, size, rowAt, consumed, q, *sink);
     jpeg_destroy_compress(&cinfo);
     if (!ok)
         return Error{kCannotEncode};
@@ -260,21 +270,29 @@ Result<QByteArray> encodeJpeg(const Surface& surface, double quality)
     return encodeRows(surface.size(), [&](int y) { return reinterpret_cast<const JSAMPLE*>(surface.row(y)); }, quality);
 }
 
-std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double quality)
+std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double quality, int ringRows)
 {
-    JpegDecode d;  // outlives the decoder thread: the encoder reads its pixels
+    // Rows pass through a ring, not a whole image: the encoder releases them as it goes.
+    ringRows = std::max(ringRows, 4 * kRowsPerCall);
+    JpegDecode d;
     return transcodeStreaming(
         [&](RowStream& stream) {
-            d.onStart = [&](const JpegDecode& started, bool cmyk) {
-                const bool straight = !cmyk && started.orientation == 1;
-                stream.start(started.image, straight);
+            d.onStart = [&](QSize size, bool cmyk, int orientation) {
+                const bool straight = !cmyk && orientation == 1;
+                if (straight)
+                    stream.startRing(size, qsizetype(size.width()) * 4, ringRows);
+                else
+                    stream.start(QImage(), false);
                 return straight;
             };
+            d.rowFor = [&](int y) { return stream.rowForWriting(y); };
             d.onRows = [&](int rows) { stream.rowsDone(rows); };
             return decodeInto(bytes, d);
         },
         [&](RowStream& stream) {
-            return encodeRows(stream.size(), [&](int y) { return reinterpret_cast<const JSAMPLE*>(stream.row(y)); }, quality);
+            return encodeRows(
+                stream.size(), [&](int y) { return reinterpret_cast<const JSAMPLE*>(stream.row(y)); }, quality,
+                [&](int below) { stream.releaseBelow(below); });
         });
 }
 

@@ -1,4 +1,5 @@
 #include "io/codec_fixtures.h"
+#include "io/format_codecs.h"
 #include "io/image_codec.h"
 #include "support/pixel_compare.h"
 
@@ -122,6 +123,19 @@ TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
         else
             EXPECT_EQ(direct->error().message, decoded.error().message) << c.name;
     }
+}
+
+TEST(TranscodeImage, RowsGoRoundTheRingAndStillMatch)
+{
+    // 600 rows through a ring of 64: every slot is reused many times.
+    const QByteArray jpeg = *encodeImage(test::patternSurface(300, 600, test::Alpha::Opaque), ImageFormat::Jpeg, 0.9);
+    const auto direct = codec::transcodeJpeg(jpeg, 0.8, 64);
+    ASSERT_TRUE(direct && *direct);
+    EXPECT_EQ(**direct, *encodeImage(*decodeImage(jpeg), ImageFormat::Jpeg, 0.8));
+    // A file that breaks off midway fails instead of waiting for rows that never come.
+    const auto cut = codec::transcodeJpeg(jpeg.left(jpeg.size() / 3), 0.8, 64);
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(*cut);
 }
 
 } // namespace
