@@ -282,10 +282,10 @@ void Canvas2D::setLineDashOffset(double offset)
 
 bool Canvas2D::setFont(std::string_view css)
 {
-    const auto spec = parseFontSpec(css);
-    if (!spec)
+    const auto parsed = parseFontSpec(css);
+    if (!parsed)
         return false;
-    m_state.font = *spec;
+    m_state.font = *parsed;
     m_state.fontText = std::string(css);
     return true;
 }
@@ -699,10 +699,10 @@ struct FontSetup {
     double scale; // outline units to pixels
 };
 
-FontSetup fontFor(const FontSpec& spec, double letterSpacing)
+FontSetup fontFor(const FontSpec& font, double letterSpacing)
 {
-    FontSetup f{spec.toQFont(), 1.0};
-    f.scale = spec.sizePx / f.font.pixelSize();
+    FontSetup f{font.toQFont(), 1.0};
+    f.scale = font.sizePx / f.font.pixelSize();
     if (letterSpacing != 0)
         f.font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing / f.scale);
     return f;

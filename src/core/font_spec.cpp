@@ -60,41 +60,41 @@ std::optional<FontSpec> parseFontSpec(std::string_view css)
     const auto m = sizeRe.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    FontSpec spec;
+    FontSpec font;
     const double n = m.captured(2).toDouble();
     const QString unit = m.captured(3).toLower();
-    spec.sizePx = unit == "px" ? n : unit == "pt" ? n * 96.0 / 72.0 : unit == "%" ? n / 10.0 : n * 10.0;
-    if (!(spec.sizePx > 0))
+    font.sizePx = unit == "px" ? n : unit == "pt" ? n * 96.0 / 72.0 : unit == "%" ? n / 10.0 : n * 10.0;
+    if (!(font.sizePx > 0))
         return std::nullopt;
 
     const QStringList keywords = text.left(m.capturedStart(2)).split(' ', Qt::SkipEmptyParts);
     for (const QString& k : keywords) {
         const QString w = k.toLower();
         if (w == "italic" || w == "oblique")
-            spec.italic = true;
+            font.italic = true;
         else if (w == "bold" || w == "bolder")
-            spec.weight = 700;
+            font.weight = 700;
         else if (w == "lighter")
-            spec.weight = 100; // relative to the normal weight, as CSS resolves it
+            font.weight = 100; // relative to the normal weight, as CSS resolves it
         else if (w == "normal" || w == "small-caps")
             continue;
         else if (bool ok = false; w.toInt(&ok), ok && w.toInt() >= 1 && w.toInt() <= 1000)
-            spec.weight = w.toInt();
+            font.weight = w.toInt();
         else
             return std::nullopt;
     }
 
-    spec.families.clear();
+    font.families.clear();
     for (QString fam : m.captured(5).split(',')) {
         fam = fam.trimmed();
         if ((fam.startsWith('"') && fam.endsWith('"')) || (fam.startsWith('\'') && fam.endsWith('\'')))
             fam = fam.mid(1, fam.size() - 2);
         if (!fam.isEmpty())
-            spec.families << fam;
+            font.families << fam;
     }
-    if (spec.families.isEmpty())
+    if (font.families.isEmpty())
         return std::nullopt;
-    return spec;
+    return font;
 }
 
 } // namespace tc

@@ -16,7 +16,7 @@ struct FontSpec {
     double sizePx = 10;
     QStringList families{"sans-serif"};
 
-    // A Qt font for this spec at a whole pixel size; scale outlines by sizePx / pixelSize.
+    // A Qt font for this description at a whole pixel size; scale outlines by sizePx / pixelSize.
     QFont toQFont() const;
     std::string toCss() const;
 };

@@ -166,12 +166,12 @@ double optionValue(const EditorState& state, std::string_view id)
 {
     if (const BoundOption* b = boundOption(id))
         return b->get(state);
-    const OptionSpec* spec = findOption(id);
+    const OptionSpec* option = findOption(id);
     const auto it = state.toolOptions.find(id);
-    if (!spec)
+    if (!option)
         return it == state.toolOptions.end() ? 0.0 : it->second.slider;
-    const double v = it == state.toolOptions.end() ? spec->def : it->second.slider;
-    return std::clamp(v, spec->min, spec->max);
+    const double v = it == state.toolOptions.end() ? option->def : it->second.slider;
+    return std::clamp(v, option->min, option->max);
 }
 
 double optionBoxValue(const EditorState& state, std::string_view id)
@@ -181,15 +181,15 @@ double optionBoxValue(const EditorState& state, std::string_view id)
     const auto it = state.toolOptions.find(id);
     if (it != state.toolOptions.end())
         return it->second.box;
-    const OptionSpec* spec = findOption(id);
-    return spec ? spec->def : 0.0;
+    const OptionSpec* option = findOption(id);
+    return option ? option->def : 0.0;
 }
 
 void setOptionValue(EditorState& state, std::string_view id, double value)
 {
-    const OptionSpec* spec = findOption(id);
-    if (spec)
-        value = std::clamp(value, spec->min, spec->max);
+    const OptionSpec* option = findOption(id);
+    if (option)
+        value = std::clamp(value, option->min, option->max);
     if (const BoundOption* b = boundOption(id)) {
         b->set(state, std::round(value));
         return;
@@ -200,11 +200,11 @@ void setOptionValue(EditorState& state, std::string_view id, double value)
 
 void setOptionBox(EditorState& state, std::string_view id, double value)
 {
-    const OptionSpec* spec = findOption(id);
+    const OptionSpec* option = findOption(id);
     double slider = value;
-    if (spec) {
-        value = std::clamp(value, spec->min, boxUpper(*spec));
-        slider = std::clamp(value, spec->min, spec->max);
+    if (option) {
+        value = std::clamp(value, option->min, boxUpper(*option));
+        slider = std::clamp(value, option->min, option->max);
     }
     if (boundOption(id)) {
         setOptionValue(state, id, slider);

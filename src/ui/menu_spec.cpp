@@ -156,10 +156,10 @@ void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegi
 void buildMenuBar(QMenuBar* bar, const CommandRegistry& commands)
 {
     bar->clear();
-    for (const MenuSpec& spec : menuBarSpec()) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(spec.title));
-        menu->setObjectName(QString("menu-") + spec.title);
-        fillMenu(menu, spec.entries, commands);
+    for (const MenuSpec& definition : menuBarSpec()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(definition.title));
+        menu->setObjectName(QString("menu-") + definition.title);
+        fillMenu(menu, definition.entries, commands);
         menu->menuAction()->setVisible(!menu->actions().isEmpty());
     }
 }

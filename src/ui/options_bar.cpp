@@ -34,44 +34,44 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
         page->setObjectName(qs(group.id));
         auto* row = new QHBoxLayout(page);
         row->setContentsMargins(8, 2, 8, 2);
-        for (const OptionSpec& spec : group.controls) {
-            const std::string id(spec.id);
-            const QString name = qs(spec.id);
-            if (spec.kind == OptionKind::Button) {
-                if (!m_commands.has(qs(spec.command)))
+        for (const OptionSpec& control : group.controls) {
+            const std::string id(control.id);
+            const QString name = qs(control.id);
+            if (control.kind == OptionKind::Button) {
+                if (!m_commands.has(qs(control.command)))
                     continue; // a button appears once its command exists
-                auto* b = new QPushButton(qs(spec.label));
+                auto* b = new QPushButton(qs(control.label));
                 b->setObjectName(name);
-                b->setToolTip(qs(spec.tooltip));
+                b->setToolTip(qs(control.tooltip));
                 b->setFocusPolicy(Qt::NoFocus);
-                const QString command = qs(spec.command);
+                const QString command = qs(control.command);
                 connect(b, &QPushButton::clicked, this, [this, command] { m_commands.run(command); });
                 row->addWidget(b);
                 continue;
             }
-            if (spec.kind == OptionKind::Hint) {
-                auto* l = new QLabel(qs(spec.label));
+            if (control.kind == OptionKind::Hint) {
+                auto* l = new QLabel(qs(control.label));
                 l->setObjectName(name);
                 row->addWidget(l);
                 continue;
             }
-            auto* label = new QLabel(qs(spec.label));
+            auto* label = new QLabel(qs(control.label));
             label->setObjectName(name + "-label");
             row->addWidget(label);
-            switch (spec.kind) {
+            switch (control.kind) {
             case OptionKind::SliderBox:
             case OptionKind::Slider: {
                 auto* slider = new QSlider(Qt::Horizontal);
                 slider->setObjectName(name);
-                slider->setRange(int(spec.min), int(spec.max));
+                slider->setRange(int(control.min), int(control.max));
                 slider->setFixedWidth(110);
-                slider->setToolTip(qs(spec.tooltip));
+                slider->setToolTip(qs(control.tooltip));
                 row->addWidget(slider);
                 QSpinBox* box = nullptr;
-                if (spec.kind == OptionKind::SliderBox) {
+                if (control.kind == OptionKind::SliderBox) {
                     box = new QSpinBox;
                     box->setObjectName(name + "-num");
-                    box->setRange(int(spec.min), int(spec.boxMax));
+                    box->setRange(int(control.min), int(control.boxMax));
                     row->addWidget(box);
                     connect(box, &QSpinBox::valueChanged, this, [this, id](int v) {
                         if (!m_updating)
@@ -92,7 +92,7 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
             case OptionKind::Box: {
                 auto* box = new QSpinBox;
                 box->setObjectName(name);
-                box->setRange(int(spec.min), int(spec.max));
+                box->setRange(int(control.min), int(control.max));
                 row->addWidget(box);
                 connect(box, &QSpinBox::valueChanged, this, [this, id](int v) {
                     if (!m_updating)
@@ -104,7 +104,7 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
             case OptionKind::Choice: {
                 auto* combo = new QComboBox;
                 combo->setObjectName(name);
-                for (std::string_view c : spec.choices)
+                for (std::string_view c : control.choices)
                     combo->addItem(qs(c));
                 row->addWidget(combo);
                 connect(combo, &QComboBox::currentIndexChanged, this, [this, id](int i) {
@@ -144,11 +144,11 @@ void OptionsBar::showGroupForTool()
     // Some controls of a shared group belong to one tool (the wand's tolerance, the pencil's
     // switches).
     for (const OptionGroupSpec& group : optionGroups())
-        for (const OptionSpec& spec : group.controls) {
-            if (spec.onlyForTool.empty())
+        for (const OptionSpec& control : group.controls) {
+            if (control.onlyForTool.empty())
                 continue;
-            const bool shown = spec.onlyForTool == m_state.tool;
-            const QString name = qs(spec.id);
+            const bool shown = control.onlyForTool == m_state.tool;
+            const QString name = qs(control.id);
             for (const QString& n : {name, name + "-num", name + "-label"})
                 if (QWidget* w = findChild<QWidget*>(n))
                     w->setVisible(shown);
