@@ -2,6 +2,10 @@
 
 #include "core/surface.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QtGlobal>
+
 #include <cmath>
 #include <cstdint>
 
@@ -29,6 +33,19 @@ inline Surface photoLike(int w, int h, uint32_t seed = 1, uint8_t alpha = 255)
         }
     }
     return s;
+}
+
+// A benchmark program's main for code that needs a Qt application of type App (fonts,
+// painting, widgets): offscreen, so that no display is needed.
+template <class App>
+int runWithApplication(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    App app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace tc::bench

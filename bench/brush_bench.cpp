@@ -87,10 +87,5 @@ BENCHMARK(BM_BrushPress)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tc::bench::runWithApplication<QGuiApplication>(argc, argv);
 }

@@ -154,10 +154,5 @@ BENCHMARK(BM_LayersPanelRebuild100OneChanged)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tc::bench::runWithApplication<QApplication>(argc, argv);
 }

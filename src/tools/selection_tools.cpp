@@ -62,15 +62,37 @@ Selection lassoRecord(const std::vector<QPointF>& points)
     return s;
 }
 
+enum class LassoKind { Freehand, Polygon };
+
 // A lasso in progress: the polyline through its points, 1 document pixel wide, white, dashed 4
-// on 4.
-void paintLassoPreview(QPainter& p, const std::vector<QPointF>& points)
+// on 4; a polygon also marks its first point, where a press closes it.
+void paintLassoPreview(QPainter& p, const EditorState& state, const ViewGeometry& view, LassoKind kind)
 {
+    const std::vector<QPointF>& points = state.lassoPoints;
+    if (points.empty())
+        return;
+    p.save();
+    mapDocument(p, view);
+    const bool polygon = kind == LassoKind::Polygon;
+    p.setRenderHint(QPainter::Antialiasing, polygon);
     QPen pen(Qt::white, 1.0);
     pen.setDashPattern({4.0, 4.0});
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(points.data(), int(points.size()));
+    if (polygon) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x4F, 0x46, 0xE5));
+        p.drawEllipse(points.front(), 5.0, 5.0);
+    }
+    p.restore();
+}
+
+// A finished lasso becomes the selection, combined with the one before by the Mode.
+void commitLasso(EditorState& state, const std::vector<QPointF>& points)
+{
+    setSelection(state, combineSelection(state.selection, lassoRecord(points), modeOption(state), state.docW, state.docH,
+                                         featherOption(state)));
 }
 
 // Rectangular and elliptical marquee: every drag move replaces the selection with the box from
@@ -140,20 +162,14 @@ public:
     {
         std::vector<QPointF> points = std::exchange(state.lassoPoints, {});
         if (points.size() > 2)
-            setSelection(state, combineSelection(state.selection, lassoRecord(points), modeOption(state), state.docW,
-                                                 state.docH, featherOption(state)));
+            commitLasso(state, points);
         else
             notify(state, Kind::Selection);
     }
 
     void paintOverlay(QPainter& p, const EditorState& state, const ViewGeometry& view) const override
     {
-        if (state.lassoPoints.empty())
-            return;
-        p.save();
-        mapDocument(p, view);
-        paintLassoPreview(p, state.lassoPoints);
-        p.restore();
+        paintLassoPreview(p, state, view, LassoKind::Freehand);
     }
 };
 
@@ -166,9 +182,7 @@ public:
         std::vector<QPointF>& points = state.lassoPoints;
         const QPointF d = points.empty() ? QPointF() : e.doc() - points.front();
         if (points.size() > 2 && std::hypot(d.x(), d.y()) < kPolygonCloseDistance) {
-            const Selection shape = lassoRecord(std::exchange(points, {}));
-            setSelection(state, combineSelection(state.selection, shape, modeOption(state), state.docW, state.docH,
-                                                 featherOption(state)));
+            commitLasso(state, std::exchange(points, {}));
             return PressResult::Done;
         }
         points.push_back(e.doc());
@@ -187,16 +201,7 @@ public:
 
     void paintOverlay(QPainter& p, const EditorState& state, const ViewGeometry& view) const override
     {
-        if (state.lassoPoints.empty())
-            return;
-        p.save();
-        mapDocument(p, view);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        paintLassoPreview(p, state.lassoPoints);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x4F, 0x46, 0xE5));
-        p.drawEllipse(state.lassoPoints.front(), 5.0, 5.0);
-        p.restore();
+        paintLassoPreview(p, state, view, LassoKind::Polygon);
     }
 };
 
