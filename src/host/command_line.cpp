@@ -23,17 +23,6 @@ int fail(const QString& message)
     return 1;
 }
 
-int exportQualityPercent(const ExportRequest& request)
-{
-    return int(std::lround(request.quality * 100));
-}
-
-// As encodeExport passes it to the encoder.
-double exportQuality(const ExportRequest& request)
-{
-    return std::clamp(exportQualityPercent(request), 1, 100) / 100.0;
-}
-
 int save(const ExportRequest& request, const Result<QByteArray>& bytes)
 {
     if (!bytes)
@@ -112,6 +101,10 @@ int runExport(const ExportRequest& request)
     const ExportFormatInfo* info = format ? exportFormatInfo(*format) : nullptr;
     if (!info)
         return fail("cannot write " + request.output + ": the extension must be png, jpg, jpeg or webp");
+    ExportOptions options;
+    options.format = *format;
+    options.quality = int(std::lround(request.quality * 100));
+    options.scale = request.scale;
 
     EditorState state;
     const QString suffix = QFileInfo(request.input).suffix().toLower();
@@ -126,7 +119,7 @@ int runExport(const ExportRequest& request)
             return fail(request.input + ": " + QString::fromStdString(bytes.error().message));
         // A straight conversion of one image skips the document: nothing about it changes pixels.
         if (request.scale == 1) {
-            if (const auto direct = transcodeImage(*bytes, *format, exportQuality(request))) {
+            if (const auto direct = transcodeImage(*bytes, *format, encoderQuality(options))) {
                 if (!*direct)
                     return fail(request.input + ": " + QString::fromStdString(direct->error().message));
                 return save(request, *direct);
@@ -143,10 +136,6 @@ int runExport(const ExportRequest& request)
         replaceDocument(state, DocumentReplacement{w, h, std::move(layers), 0, true, "Open Image"});
     }
 
-    ExportOptions options;
-    options.format = *format;
-    options.quality = exportQualityPercent(request);
-    options.scale = request.scale;
     return save(request, encodeExport(state, options));
 }
 

@@ -371,7 +371,12 @@ Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options
     const auto render = renderExport(state, options.scale, info->lossy ? ExportBackground::White : ExportBackground::Transparent);
     if (!render)
         return render.error();
-    return encodeImage(*render, options.format, std::clamp(options.quality, 1, 100) / 100.0);
+    return encodeImage(*render, options.format, encoderQuality(options));
+}
+
+double encoderQuality(const ExportOptions& options)
+{
+    return std::clamp(options.quality, 1, 100) / 100.0;
 }
 
 bool doExport(EditorState& state, const ExportOptions& options, const QString& path)

@@ -97,6 +97,8 @@ struct ExportOptions {
     int quality = 92; // percent, 1..100; PNG ignores it
     double scale = 1;
 };
+// The 0..1 quality the encoder is given for these options.
+double encoderQuality(const ExportOptions& options);
 
 inline constexpr const char* kDefaultExportName = "tinctora-export";
 
