@@ -331,11 +331,19 @@ QString exportOutputText(const EditorState& state, double scale)
     return QString("%1 \u00d7 %2 px").arg(size.width()).arg(size.height());
 }
 
-Result<Surface> renderExport(EditorState& state, double scale, ExportBackground background)
+std::optional<Error> exportSizeError(const EditorState& state, double scale)
 {
     const QSize out = exportOutputSize(state, scale);
-    if (!isValidSurfaceSize(out.width(), out.height()))
-        return Error{kExportTooLarge};
+    if (isValidSurfaceSize(out.width(), out.height()))
+        return std::nullopt;
+    return Error{"Export too large (max 16000 \u00d7 16000)"};
+}
+
+Result<Surface> renderExport(EditorState& state, double scale, ExportBackground background)
+{
+    if (auto error = exportSizeError(state, scale))
+        return *error;
+    const QSize out = exportOutputSize(state, scale);
     // Supersampling keeps layers scaled or rotated by their quick effects sharp. Anything else is
     // drawn at the output size, or at the document's own when reducing (blend modes and effects
     // then work on full pixels before the high-quality reduction), so a 1x PNG of a plain

@@ -116,7 +116,8 @@ QString layerExportFileName(const Layer& layer);
 
 // round(docW * scale) x round(docH * scale); the dialog shows it as "W × H px".
 QSize exportOutputSize(const EditorState& state, double scale);
-inline constexpr const char* kExportTooLarge = "Export too large (max 16000 \u00d7 16000)";
+// Why an export at this scale cannot be made, if it cannot: the output would be too large.
+std::optional<Error> exportSizeError(const EditorState& state, double scale);
 QString exportOutputText(const EditorState& state, double scale);
 
 enum class ExportBackground { Transparent, White };

@@ -99,9 +99,8 @@ void MainWindow::registerFileCommands()
         if (!accepted)
             return;
         // Refused before a file is chosen, not after.
-        const QSize out = exportOutputSize(s, options.scale);
-        if (!isValidSurfaceSize(out.width(), out.height())) {
-            toast(s, QString::fromUtf8(kExportTooLarge));
+        if (const auto error = exportSizeError(s, options.scale)) {
+            toast(s, QString::fromStdString(error->message));
             return;
         }
         const QString path = m_dialogs.save("Export Image", dialog.fileName(), "");

@@ -6,6 +6,7 @@
 #include "core/layer_commands.h"
 #include "ui/command_registry.h"
 #include "ui/menu_spec.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -143,7 +144,7 @@ const QPixmap& LayerRows::thumbnail(const Layer& layer, bool mask)
     if (!s.isNull())
         p.drawImage(QRect(0, 0, side, side), s.image());
     p.end();
-    t = Thumb{s.contentKey(), pm};
+    t = Thumb{s.contentKey(), framedThumbnail(pm, palette().color(QPalette::Mid))};
     return t.pixmap;
 }
 
@@ -179,22 +180,13 @@ void LayerRows::paintEvent(QPaintEvent* e)
         const QRect thumbRect(28 + (l.clippedTo ? 14 : 0), r.top() + (kRowHeight - kThumb) / 2, kThumb, kThumb);
         if (l.clippedTo)
             p.drawText(QRect(26, r.top(), 14, r.height()), Qt::AlignCenter, QStringLiteral("\u21b3"));
-        // A thin frame, so that a white picture on a white row still shows its extent.
-        const auto framed = [&](const QRect& box, const QPixmap& pm) {
-            p.drawPixmap(box, pm);
-            p.save();
-            p.setPen(pal.color(QPalette::Mid));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(box.adjusted(0, 0, -1, -1));
-            p.restore();
-        };
         if (l.isGroup)
             p.drawText(thumbRect, Qt::AlignCenter, QStringLiteral("\U0001f4c1"));
         else
-            framed(thumbRect, thumbnail(l, false));
+            p.drawPixmap(thumbRect, thumbnail(l, false));
         if (l.mask) {
             QRect mr = maskRect(i).translated(l.clippedTo ? 14 : 0, 0);
-            framed(mr, thumbnail(l, true));
+            p.drawPixmap(mr, thumbnail(l, true));
             if (active && m_state.editingMask) {
                 p.setPen(QPen(QColor(0x4f, 0x46, 0xe5), 2));
                 p.drawRect(mr.adjusted(-1, -1, 1, 1));

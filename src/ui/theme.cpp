@@ -130,6 +130,16 @@ private:
 
 } // namespace
 
+QPixmap framedThumbnail(QPixmap picture, const QColor& frame)
+{
+    QPainter p(&picture);
+    p.setPen(frame);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    p.end();
+    return picture;
+}
+
 void applyTheme(QApplication& app)
 {
     registerUiResources();

@@ -1,6 +1,8 @@
 #pragma once
 
 class QApplication;
+class QColor;
+class QPixmap;
 
 namespace tc {
 
@@ -14,5 +16,9 @@ void registerUiResources();
 
 // The interface's style, palette (light or dark, following the system), style sheet and icon.
 void applyTheme(QApplication& app);
+
+// A thumbnail with a thin frame just inside its edge, so that a white picture on a white
+// ground still shows its extent.
+QPixmap framedThumbnail(QPixmap picture, const QColor& frame);
 
 } // namespace tc

@@ -4,6 +4,7 @@
 #include "core/editor_state.h"
 #include "io/data_url.h"
 #include "io/project_store.h"
+#include "ui/theme.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -136,14 +136,8 @@ void WelcomeScreen::renderGrid()
         QIcon icon;
         if (const auto url = parseDataUrl(e.thumb)) {
             QPixmap pm;
-            if (pm.loadFromData(url->bytes)) {
-                // A thin frame, so that a white picture on the white grid still shows its extent.
-                QPainter frame(&pm);
-                frame.setPen(m_grid->palette().color(QPalette::Mid));
-                frame.drawRect(pm.rect().adjusted(0, 0, -1, -1));
-                frame.end();
-                icon = QIcon(pm);
-            }
+            if (pm.loadFromData(url->bytes))
+                icon = QIcon(framedThumbnail(pm, m_grid->palette().color(QPalette::Mid)));
         }
         auto* item = new QListWidgetItem(icon, e.name + "\n" + recentCardLine(e, now), m_grid);
         if (icon.isNull())
