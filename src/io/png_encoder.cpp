@@ -105,7 +105,7 @@ bool deflateBand(const std::vector<uint8_t>& data, bool last, int strategy, std:
 void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, int y1, bool last, Band& band)
 {
     const size_t n = size_t(width) * channels;
-    std::vector<uint8_t> prev(n, 0), cur(n), trial(n + 1);
+    std::vector<uint8_t> prev(n, 0), cur(n), trial(n + 1), best(n + 1);
     std::vector<uint8_t> filtered((n + 1) * size_t(y1 - y0));
     // Rows are asked for in order, so that a source still being decoded is waited on least.
     for (int y = std::max(0, y0 - 1); y < y1; ++y) {
@@ -117,15 +117,15 @@ void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, in
             prev.swap(cur);
             continue;
         }
-        uint8_t* best = filtered.data() + (n + 1) * size_t(y - y0);
         uint64_t bestSum = UINT64_MAX;
         for (const Filter f : {None, Sub, Up, Average, Paeth}) {
             const uint64_t sum = applyFilter(f, cur.data(), prev.data(), n, channels, trial.data());
             if (sum < bestSum) {
                 bestSum = sum;
-                std::copy(trial.begin(), trial.end(), best);
+                best.swap(trial);
             }
         }
+        std::copy(best.begin(), best.end(), filtered.begin() + ptrdiff_t((n + 1) * size_t(y - y0)));
         prev.swap(cur);
     }
     band.rawLength = uLong(filtered.size());
