@@ -5,6 +5,7 @@
 #include "core/surface.h"
 
 #include <QString>
+#include <QTransform>
 
 #include <atomic>
 #include <cstdint>
@@ -107,6 +108,10 @@ struct Layer {
     // centre (rotation not included).
     QRectF displayedBounds() const;
 };
+
+// Layer pixel -> document point with the layer's quick-effect scale and rotation about the
+// surface centre, as the layer is drawn; masks share their layer's pixel coordinates.
+QTransform layerToDocument(const Layer& layer);
 
 // The layer copy used by Duplicate and by copy and paste: name + " copy", a new identity, same
 // pixels, visibility, opacity, blend, position, effects, mask, text, styles and adjustment; not

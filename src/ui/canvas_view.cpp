@@ -78,7 +78,6 @@ void CanvasView::pictureChanged(QRect docDirty)
 {
     const QRect doc(0, 0, m_state.docW, m_state.docH);
     const QRect r = docDirty.isEmpty() ? doc : docDirty & doc;
-    m_pyramid.invalidate(r);
     m_maskTintStale |= r;
     m_deviceViewStale = true;
     const ViewGeometry v = view();
@@ -88,7 +87,6 @@ void CanvasView::pictureChanged(QRect docDirty)
 
 void CanvasView::sizeChanged()
 {
-    m_pyramid.reset();
     m_maskTint = Surface();
     m_deviceViewStale = true;
     update();
@@ -204,7 +202,7 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
             c.scale(devicePerDoc, devicePerDoc);
             const QPointF origin = v.screenToDoc(screen.topLeft());
             c.translate(-origin.x(), -origin.y());
-            _drawLayers(m_state, c, m_state._interacting);
+            _drawLayers(m_state, c, _drawsFast(m_state));
             m_deviceViewKey = screen;
             m_deviceViewZoom = v.zoom;
             m_deviceViewStale = false;
@@ -213,13 +211,18 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
         img.setDevicePixelRatio(dpr);
         p.drawImage(screen.topLeft(), img);
     } else {
-        const int k = pyramidLevelFor(devicePerDoc);
-        const Surface& level = m_pyramid.level(m_state, k, needed);
+        // The least resolution that covers the screen's, in one piece: tiles drawn one by one
+        // with smoothing would show their seams.
+        const int k = CompositeCache::levelFor(devicePerDoc);
+        const TiledPicture& level = mainComposite(m_state, needed, k);
+        const QRect shownRect = CompositeCache::levelRect(needed, k) & level.rect();
+        const Surface shown = level.copy(shownRect);
         const double s = 1.0 / (1 << k);
-        const QRectF source(needed.left() * s, needed.top() * s, needed.width() * s, needed.height() * s);
+        const QRectF source(needed.left() * s - shownRect.left(), needed.top() * s - shownRect.top(), needed.width() * s,
+                            needed.height() * s);
         const QRectF target(v.docToScreen(needed.topLeft()), v.docToScreen(QPointF(needed.right() + 1, needed.bottom() + 1)));
         p.setRenderHint(QPainter::SmoothPixmapTransform, !pixelMode && devicePerDoc < 4);
-        p.drawImage(target, level.image(), source);
+        p.drawImage(target, shown.image(), source);
     }
 
     if (maskOverlayShown(m_state)) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/composite_pyramid.h"
-
+#include "core/surface.h"
 #include "tools/viewport.h"
 
 #include <QPixmap>
@@ -77,7 +76,6 @@ private:
     void updateCursor();
 
     EditorState& m_state;
-    CompositePyramid m_pyramid;
     QPixmap m_checker;
     std::vector<OverlayPainter> m_overlays;
     PointerSink m_sink;

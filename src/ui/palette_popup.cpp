@@ -168,7 +168,8 @@ void PalettePopup::_extractPalette()
         if (const Layer* l = getActiveLayer(m_state))
             source = l->canvas;
     } else if (!m_state.layers.empty()) {
-        source = mainComposite(m_state);
+        // Extraction works on a 400-pixel reduction: a reduced picture serves as well.
+        source = _readMainReduced(m_state, 400);
     }
     if (source.isNull() || source.width() == 0 || source.height() == 0) {
         showMessage("No image yet");
