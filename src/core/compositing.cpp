@@ -200,6 +200,8 @@ QSize halvedSize(QSize size, int n)
 // `area` widened to whole blocks of 2^n layer pixels.
 QRect alignedToBlocks(QRect area, int n, QRect layerRect)
 {
+    if (area.isEmpty())
+        return {};
     const int b = 1 << n;
     const int x0 = area.left() / b * b, y0 = area.top() / b * b;
     const int x1 = (area.right() / b + 1) * b, y1 = (area.bottom() / b + 1) * b;

@@ -53,20 +53,37 @@ const LayerSnapshot* findSnapshot(const HistoryEntry* entry, LayerId id)
     return nullptr;
 }
 
-Surface materialise(const VersionPtr& v)
+// The recorded pixels as a live surface. When `live` (the layer's surface now) shares the
+// buffer the version's chain rests on with nobody else, the recorded tiles are written into it
+// in place and `rewritten` grows by them; else the pixels are copied.
+Surface materialise(const VersionPtr& v, Surface* live = nullptr, QRect* rewritten = nullptr)
 {
     if (!v)
         return Surface();
+    if (live && rewritten) {
+        if (const std::optional<QRect> r = PixelVersion::restoreInPlace(v, *live)) {
+            *rewritten |= *r;
+            return *live;
+        }
+    }
     Surface s = v->surface();
     v->becomeFull(s);
     return s;
 }
 
-std::optional<Surface> materialiseOptional(const VersionPtr& v)
+std::optional<Surface> materialiseOptional(const VersionPtr& v, Surface* live = nullptr, QRect* rewritten = nullptr)
 {
     if (!v)
         return std::nullopt;
-    return materialise(v);
+    return materialise(v, live, rewritten);
+}
+
+Layer* layerWithId(std::vector<Layer>& layers, LayerId id)
+{
+    for (Layer& l : layers)
+        if (l.id == id)
+            return &l;
+    return nullptr;
 }
 
 // Both states of a layer draw the same picture wherever their pixels are the same.
@@ -91,8 +108,10 @@ QRect changedPixels(const Surface& before, const Surface& after)
 }
 
 // The document area whose picture differs between two layer lists: everything unless only
-// pixels of the same layers changed.
-std::optional<QRegion> pictureChange(const std::vector<Layer>& before, const std::vector<Layer>& after)
+// pixels of the same layers changed. `rewritten[i]`: pixels of after[i] restored in place, which
+// `before` no longer shows as they were.
+std::optional<QRegion> pictureChange(const std::vector<Layer>& before, const std::vector<Layer>& after,
+                                     const std::vector<QRect>& rewritten)
 {
     if (before.size() != after.size())
         return std::nullopt;
@@ -104,7 +123,7 @@ std::optional<QRegion> pictureChange(const std::vector<Layer>& before, const std
             return std::nullopt;
         if (!b.visible || b.isGroup || b.isAdjustment)
             continue;
-        QRect pixels = changedPixels(a.canvas, b.canvas);
+        QRect pixels = changedPixels(a.canvas, b.canvas) | rewritten[i];
         if (b.mask)
             pixels |= changedPixels(*a.mask, *b.mask);
         if (pixels.isEmpty())
@@ -166,16 +185,21 @@ void restoreHistory(EditorState& state, int index)
     state.docH = entry.docH;
     std::vector<Layer> layers;
     layers.reserve(entry.layers.size());
+    // A large layer's undo rewrites the tiles the entry changed, not a copy of the layer.
+    std::vector<QRect> rewritten;
     for (const LayerSnapshot& snap : entry.layers) {
         Layer l = snap.layer;
-        l.canvas = materialise(snap.canvas);
-        l.mask = materialiseOptional(snap.mask);
+        Layer* live = layerWithId(state.layers, l.id);
+        QRect inPlace;
+        l.canvas = materialise(snap.canvas, live ? &live->canvas : nullptr, &inPlace);
+        l.mask = materialiseOptional(snap.mask, live && live->mask ? &*live->mask : nullptr, &inPlace);
         l._ndOriginal = materialiseOptional(snap.ndOriginal);
         l._smartOriginal = materialiseOptional(snap.smartOriginal);
         layers.push_back(std::move(l));
+        rewritten.push_back(inPlace);
     }
     // Only what the restored pixels change is redrawn when the document keeps its layers.
-    const std::optional<QRegion> changed = resized ? std::nullopt : pictureChange(state.layers, layers);
+    const std::optional<QRegion> changed = resized ? std::nullopt : pictureChange(state.layers, layers, rewritten);
     state.layers = std::move(layers);
     state.activeLayerIdx = entry.active;
     // The selected-layer set is not recorded; its indices would name other layers of the
@@ -216,10 +240,10 @@ uint32_t* writableLayerPixels(const EditorState& state, Surface& live, QRect are
     if (!live.isNull()) {
         for (const HistoryEntry& e : state.history)
             for (const LayerSnapshot& snap : e.layers)
-                for (const VersionPtr& v : {snap.canvas, snap.mask, snap.ndOriginal, snap.smartOriginal})
-                    if (v && v->isFull() && v->bufferId() == live.bufferId() &&
-                        std::find(holders.begin(), holders.end(), v.get()) == holders.end())
-                        holders.push_back(v.get());
+                for (const VersionPtr* v : {&snap.canvas, &snap.mask, &snap.ndOriginal, &snap.smartOriginal})
+                    if (*v && (*v)->isFull() && (*v)->bufferId() == live.bufferId() &&
+                        std::find(holders.begin(), holders.end(), v->get()) == holders.end())
+                        holders.push_back(v->get());
     }
     return PixelVersion::writeInPlace(live, area, holders);
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -147,6 +148,11 @@ void PixelVersion::storeAsDeltaOf(const std::shared_ptr<PixelVersion>& newer, QR
 
 void PixelVersion::becomeFull(const Surface& live)
 {
+    becomeFull(live, Release::Later);
+}
+
+void PixelVersion::becomeFull(const Surface& live, Release release)
+{
     if (isFull()) {
         m_full = live;
         m_tiles.clear();
@@ -167,7 +173,10 @@ void PixelVersion::becomeFull(const Surface& live)
         keepAlive.push_back(chain[i]->m_base);
     for (size_t i = chain.size() - 1; i >= 1; --i) {
         PixelVersion* v = chain[i];
-        releaseLater(std::exchange(v->m_full, Surface()));
+        if (release == Release::Later)
+            releaseLater(std::exchange(v->m_full, Surface()));
+        else
+            v->m_full = Surface();
         v->m_tiles = std::move(reversed[i]);
         v->m_base = i == 1 ? shared_from_this() : keepAlive[i - 2];
     }
@@ -215,6 +224,43 @@ uint32_t* PixelVersion::writeInPlace(Surface& live, QRect area, const std::vecto
     uint32_t* bits = live.bits(area); // its only holder: no copy
     takeBack();
     return bits;
+}
+
+std::optional<QRect> PixelVersion::restoreInPlace(const std::shared_ptr<PixelVersion>& v, Surface& live)
+{
+    if (!v || v->isFull() || live.isNull())
+        return std::nullopt;
+    PixelVersion* root = v.get();
+    while (!root->isFull())
+        root = root->m_base.get();
+    if (root->m_full.bufferId() != live.bufferId() || root->m_size != live.size())
+        return std::nullopt;
+    root->m_full = Surface();
+    const bool alone = std::as_const(live).image().isDetached();
+    root->m_full = live;
+    if (!alone)
+        return std::nullopt;
+    // v's pixels wherever a link of the chain differs from the buffer, read before anything
+    // changes.
+    std::map<int, std::vector<uint32_t>> pixels;
+    for (PixelVersion* link = v.get(); link; link = link->m_base.get())
+        for (const auto& entry : link->m_tiles)
+            if (!pixels.count(entry.first))
+                pixels.emplace(entry.first, v->tileOf(entry.first));
+    // The versions in between keep what they need; the root lets go of the buffer at once, so
+    // that `live` is its only holder while it is written.
+    v->becomeFull(live, Release::Now);
+    v->m_full = Surface();
+    QRect changed;
+    for (const auto& [index, px] : pixels) {
+        const QRect r = v->tileRect(index);
+        uint32_t* base = live.bits(r);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(base + size_t(r.top() + y) * live.stride() + r.left(), px.data() + size_t(y) * kTile, size_t(r.width()) * 4);
+        changed |= r;
+    }
+    v->m_full = live;
+    return changed;
 }
 
 size_t PixelVersion::ownedBytes() const

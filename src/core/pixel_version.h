@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tc {
@@ -52,11 +53,19 @@ public:
     // copy per surface remains.
     void becomeFull(const Surface& live);
 
+    // Restores delta `v` into `live`, which shares the buffer of the full version at the root of
+    // v's chain: when the two are the buffer's only holders, v's tiles are written into it in
+    // place (the versions between keep what they need) and v becomes full with it. Returns the
+    // pixels written, or nothing (and changes nothing) when it cannot be done in place.
+    static std::optional<QRect> restoreInPlace(const std::shared_ptr<PixelVersion>& v, Surface& live);
+
     // Bytes held by this version alone (its full buffer counts only when it is the last holder).
     size_t ownedBytes() const;
 
 private:
+    enum class Release { Later, Now };
     explicit PixelVersion(const Surface& full);
+    void becomeFull(const Surface& live, Release release);
     int tilesX() const { return (m_size.width() + kTile - 1) / kTile; }
     QRect tileRect(int index) const;
     // Copies this version's pixels of tile `index` into out (kTile pixels per row).

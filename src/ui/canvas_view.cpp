@@ -79,7 +79,7 @@ void CanvasView::pictureChanged(QRect docDirty)
     const QRect doc(0, 0, m_state.docW, m_state.docH);
     const QRect r = docDirty.isEmpty() ? doc : docDirty & doc;
     m_maskTintStale |= r;
-    m_deviceViewStale = true;
+    m_deviceViewStaleDoc |= r;
     const ViewGeometry v = view();
     const QRectF screen = QRectF(v.docToScreen(r.topLeft()), v.docToScreen(QPointF(r.right() + 1, r.bottom() + 1)));
     update(screen.toAlignedRect().adjusted(-2, -2, 2, 2));
@@ -159,8 +159,11 @@ void CanvasView::paintEvent(QPaintEvent* event)
     p.save();
     p.setClipRect(visible);
     p.fillRect(visible, QBrush(m_checker));
-    const QRectF visibleDoc(v.screenToDoc(visible.topLeft()), v.screenToDoc(visible.bottomRight()));
-    paintDocument(p, v, visibleDoc);
+    // Only what this paint shows: a dab's repaint asks for the dab's area of the picture.
+    const QRectF painted = visible & QRectF(event->rect());
+    const QRectF visibleDoc(v.screenToDoc(painted.topLeft()), v.screenToDoc(painted.bottomRight()));
+    if (!painted.isEmpty())
+        paintDocument(p, v, visibleDoc);
     drawGuides(p, v);
     p.restore();
     for (const auto& overlay : m_overlays)
@@ -196,17 +199,34 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
         // rotated layers stay sharp however far one zooms in.
         const QRectF screen = v.frame() & QRectF(rect());
         const QSize devSize = (screen.size() * dpr).toSize();
+        const QPointF origin = v.screenToDoc(screen.topLeft());
+        // Device pixels of the view surface from the document's points.
+        const QTransform toDevice = QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(devicePerDoc, devicePerDoc);
         if (m_deviceViewStale || m_deviceViewKey != screen || m_deviceViewZoom != v.zoom || m_deviceView.size() != devSize) {
             m_deviceView = Surface(devSize.width(), devSize.height());
-            Canvas2D c(m_deviceView);
-            c.scale(devicePerDoc, devicePerDoc);
-            const QPointF origin = v.screenToDoc(screen.topLeft());
-            c.translate(-origin.x(), -origin.y());
-            _drawLayers(m_state, c, _drawsFast(m_state));
+            m_deviceViewStaleDoc = QRect(0, 0, m_state.docW, m_state.docH);
             m_deviceViewKey = screen;
             m_deviceViewZoom = v.zoom;
             m_deviceViewStale = false;
         }
+        // Only what changed is drawn again, in a few rectangles.
+        if (m_deviceViewStaleDoc.rectCount() > 8)
+            m_deviceViewStaleDoc = m_deviceViewStaleDoc.boundingRect();
+        for (const QRect& r : m_deviceViewStaleDoc) {
+            const QRect device = toDevice.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1) & m_deviceView.rect();
+            if (device.isEmpty())
+                continue;
+            Surface part(device.width(), device.height());
+            {
+                Canvas2D c(part);
+                c.setTransform(toDevice * QTransform::fromTranslate(-device.left(), -device.top()));
+                _drawLayers(m_state, c, _drawsFast(m_state));
+            }
+            uint32_t* dst = m_deviceView.bits(device);
+            for (int y = 0; y < device.height(); ++y)
+                std::copy_n(part.row(y), device.width(), dst + size_t(device.top() + y) * m_deviceView.stride() + device.left());
+        }
+        m_deviceViewStaleDoc = QRegion();
         QImage img = m_deviceView.image();
         img.setDevicePixelRatio(dpr);
         p.drawImage(screen.topLeft(), img);

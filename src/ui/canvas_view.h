@@ -87,7 +87,8 @@ private:
     Surface m_deviceView;
     QRectF m_deviceViewKey;
     double m_deviceViewZoom = 0;
-    bool m_deviceViewStale = true;
+    bool m_deviceViewStale = true; // to be drawn whole (the view moved)
+    QRegion m_deviceViewStaleDoc;  // document pixels to be drawn again
     bool m_dropHighlight = false;
     // The brush circle follows the pointer while a brush-like tool is current.
     QPointF m_pointer;

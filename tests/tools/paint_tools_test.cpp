@@ -121,7 +121,7 @@ TEST_F(PaintTools, AStrokeRewritesOnlyThePixelsAroundItsPath)
 
 // History shares the layer's pixels after every recorded edit: a stroke writes them in place once
 // history kept the tiles it touches, and undo still gives back the exact pixels.
-TEST_F(PaintTools, AStrokeCopiesOnlyTheTilesItTouchesForHistory)
+TEST_F(PaintTools, AStrokeAndItsUndoCopyOnlyTheTilesItTouches)
 {
     Layer photo("Paint 1", 2000, 1500);
     photo.canvas.fill(0xff808080);
@@ -137,10 +137,12 @@ TEST_F(PaintTools, AStrokeCopiesOnlyTheTilesItTouchesForHistory)
     EXPECT_LE(historyOwnedBytes(state), 4 * tileBytes);
     const Surface after = Surface::fromImage(std::as_const(canvas()).image().copy());
     EXPECT_EQ(rgbaAt(after, 530, 510), (std::array<int, 4>{255, 0, 0, 255}));
+    // Undo and redo put the recorded tiles back in place.
     undo(state);
     EXPECT_TRUE(test::surfacesMatch(canvas(), before));
     redo(state);
     EXPECT_TRUE(test::surfacesMatch(canvas(), after));
+    EXPECT_EQ(canvas().bufferId(), buffer);
 
     // Pixels someone else holds (a parked tab, a clipboard copy) are left as they are.
     const Surface parked = canvas();
