@@ -142,8 +142,13 @@ void PixelVersion::storeAsDeltaOf(const std::shared_ptr<PixelVersion>& newer, QR
     m_tiles = std::move(tiles);
     m_base = newer;
     // Returning a large buffer to the system takes long enough to show in an edit's response
-    // time; a worker does it.
-    releaseLater(std::exchange(m_full, Surface()));
+    // time; a worker does it. A buffer the newer version shares (it was written in place) only
+    // loses a holder, at once: held by the worker a moment longer, it would be copied by the
+    // next in-place write.
+    if (newer->m_full.bufferId() == m_full.bufferId())
+        m_full = Surface();
+    else
+        releaseLater(std::exchange(m_full, Surface()));
 }
 
 void PixelVersion::becomeFull(const Surface& live)
