@@ -80,6 +80,7 @@ void CanvasView::pictureChanged(QRect docDirty)
     const QRect r = docDirty.isEmpty() ? doc : docDirty & doc;
     m_maskTintStale |= r;
     m_deviceViewStaleDoc |= r;
+    m_picture.invalidate(r);
     const ViewGeometry v = view();
     const QRectF screen = QRectF(v.docToScreen(r.topLeft()), v.docToScreen(QPointF(r.right() + 1, r.bottom() + 1)));
     update(screen.toAlignedRect().adjusted(-2, -2, 2, 2));
@@ -88,6 +89,7 @@ void CanvasView::pictureChanged(QRect docDirty)
 void CanvasView::sizeChanged()
 {
     m_maskTint = Surface();
+    m_picture.reset();
     m_deviceViewStale = true;
     update();
 }
@@ -231,18 +233,9 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
         img.setDevicePixelRatio(dpr);
         p.drawImage(screen.topLeft(), img);
     } else {
-        // The least resolution that covers the screen's, in one piece: tiles drawn one by one
-        // with smoothing would show their seams.
-        const int k = CompositeCache::levelFor(devicePerDoc);
-        const TiledPicture& level = mainComposite(m_state, needed, k);
-        const QRect shownRect = CompositeCache::levelRect(needed, k) & level.rect();
-        const Surface shown = level.copy(shownRect);
-        const double s = 1.0 / (1 << k);
-        const QRectF source(needed.left() * s - shownRect.left(), needed.top() * s - shownRect.top(), needed.width() * s,
-                            needed.height() * s);
+        // The least resolution that covers the screen's.
         const QRectF target(v.docToScreen(needed.topLeft()), v.docToScreen(QPointF(needed.right() + 1, needed.bottom() + 1)));
-        p.setRenderHint(QPainter::SmoothPixmapTransform, !pixelMode && devicePerDoc < 4);
-        p.drawImage(target, shown.image(), source);
+        m_picture.paint(p, m_state, CompositeCache::levelFor(devicePerDoc), needed, target, !pixelMode && devicePerDoc < 4);
     }
 
     if (maskOverlayShown(m_state)) {

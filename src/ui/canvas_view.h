@@ -2,6 +2,7 @@
 
 #include "core/surface.h"
 #include "tools/viewport.h"
+#include "ui/picture_painter.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -77,6 +78,7 @@ private:
 
     EditorState& m_state;
     QPixmap m_checker;
+    PicturePainter m_picture;
     std::vector<OverlayPainter> m_overlays;
     PointerSink m_sink;
     bool m_spaceHeld = false;
