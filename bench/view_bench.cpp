@@ -174,6 +174,7 @@ struct PanelFixture {
             layers.push_back(std::move(l));
         }
         replaceDocument(state, DocumentReplacement{bench::kBigW, bench::kBigH, std::move(layers), 0, true, "New Document"});
+        state.layers[0].canvas.detach(); // its own pixels, written in the loop below
         panel = new LayersPanel(state, commands);
         panel->resize(280, 600);
         panel->rebuild();
@@ -207,7 +208,7 @@ void BM_LayersPanelRebuild100OneChanged(benchmark::State& st)
         f.render();
     }
 }
-BENCHMARK(BM_LayersPanelRebuild100OneChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayersPanelRebuild100OneChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 } // namespace
 
