@@ -64,9 +64,10 @@ Selection lassoRecord(const std::vector<QPointF>& points)
 
 enum class LassoKind { Freehand, Polygon };
 
-// A lasso in progress: the polyline through its points, white, dashed 4 on 4; a polygon also
-// marks its first point, where a press closes it. Drawn in screen pixels, so it stays visible at
-// any zoom and the dot shows the distance that closes.
+// A lasso in progress: the polyline through its points, white, dashed 4 on 4 over black so it
+// shows on light pictures too; a polygon also marks its first point, where a press closes it.
+// Drawn in screen pixels, so it stays visible at any zoom and the dot shows the distance that
+// closes.
 void paintLassoPreview(QPainter& p, const EditorState& state, const ViewGeometry& view, LassoKind kind)
 {
     const std::vector<QPointF>& points = state.lassoPoints;
@@ -79,11 +80,14 @@ void paintLassoPreview(QPainter& p, const EditorState& state, const ViewGeometry
     p.save();
     const bool polygon = kind == LassoKind::Polygon;
     p.setRenderHint(QPainter::Antialiasing, polygon);
-    QPen pen(Qt::white, 1.0);
+    QPen pen(Qt::black, 1.0);
     pen.setCosmetic(true);
-    pen.setDashPattern({4.0, 4.0});
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
+    p.drawPolyline(screen.data(), int(screen.size()));
+    pen.setColor(Qt::white);
+    pen.setDashPattern({4.0, 4.0});
+    p.setPen(pen);
     p.drawPolyline(screen.data(), int(screen.size()));
     if (polygon) {
         p.setPen(Qt::NoPen);

@@ -58,10 +58,8 @@ void MainWindow::registerCommands()
     const auto layerBelow = [this, &s] { return hasDocument() && s.activeLayerIdx < int(s.layers.size()) - 1; };
 
     addCommand("newDoc", "New", [this] { showNewDocumentDialog(); });
-    // A gesture in progress finishes before history moves.
-    addCommand("undo", "Undo", op(undo), [this, &s] { return hasDocument() && !s.isDrawing && s.historyIdx > 0; });
-    addCommand("redo", "Redo", op(redo),
-               [this, &s] { return hasDocument() && !s.isDrawing && s.historyIdx + 1 < int(s.history.size()); });
+    addCommand("undo", "Undo", op(undo), [this, &s] { return hasDocument() && s.historyIdx > 0; });
+    addCommand("redo", "Redo", op(redo), [this, &s] { return hasDocument() && s.historyIdx + 1 < int(s.history.size()); });
 
     addCommand("flattenImage", "Flatten Image", op(flattenImage), document);
     addCommand("addLayer", "New Layer", [&s] { addLayer(s); }, document);

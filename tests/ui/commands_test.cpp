@@ -141,6 +141,18 @@ TEST_F(Commands, CommandsThatCannotRunAreGreyedOutAndTheirKeysDoNothing)
     expect({{"undo", false}, {"redo", true}}, "after Undo");
     EXPECT_TRUE(redoButton->isEnabled());
 
+    // A stroke records its entry at the release, inside the gesture.
+    window.tools().setTool("brush");
+    setFgColor(s, "#ff0000");
+    CanvasView* view = window.canvasView();
+    const QPoint centre = view->rect().center();
+    QTest::mousePress(view, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(view, centre + QPoint(40, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, centre + QPoint(40, 0));
+    ASSERT_EQ(s.history.back().label, "Brush");
+    EXPECT_TRUE(undoButton->isEnabled());
+    EXPECT_FALSE(redoButton->isEnabled());
+
     selectAll(s);
     expect({{"clearSelection", true}, {"invertSelection", true}, {"featherSelection", true}}, "with a selection");
 
