@@ -576,7 +576,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             if (m_state.editorShown)
                 m_canvas->setFocus(Qt::OtherFocusReason);
         }, Qt::QueuedConnection);
-    if (const auto id = commandForKey(*key, KeyFocus::Field); id && m_state.editorShown) {
+    // The few shortcuts that work whatever has the focus, once their command exists.
+    if (const auto id = commandForKey(*key, KeyFocus::Field); id && m_commands.has(*id) && m_state.editorShown) {
         m_commands.run(*id);
         return true;
     }

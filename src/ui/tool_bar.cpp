@@ -1,6 +1,5 @@
 #include "ui/tool_bar.h"
 
-#include "core/color.h"
 #include "core/editor_state.h"
 #include "tools/tool.h"
 #include "ui/command_registry.h"
