@@ -24,6 +24,7 @@ struct Row {
     const char* command;
     QKeyCombination keys;
     KeyScope scope = KeyScope::Editor;
+    bool shiftToo = false;
 };
 
 constexpr auto Any = KeyScope::AnyFocus;
@@ -64,7 +65,7 @@ constexpr std::array kRows{
     Row{"fillSelection", Shift | Qt::Key_F5},
     Row{"imageSize", Ctrl | Alt | Qt::Key_I},
     Row{"openMenuBar", QKeyCombination(Qt::Key_F10), Any},
-    Row{"swapColors", QKeyCombination(Qt::Key_X)},
+    Row{"swapColors", QKeyCombination(Qt::Key_X), KeyScope::Editor, true}, // like the tool keys
     Row{"toolSizeDown", QKeyCombination(Qt::Key_BracketLeft)},
     Row{"toolSizeUp", QKeyCombination(Qt::Key_BracketRight)},
     Row{"deleteSelection", QKeyCombination(Qt::Key_Delete)},
@@ -77,7 +78,7 @@ std::vector<KeyBinding> buildBindings()
 {
     std::vector<KeyBinding> out;
     for (const Row& r : kRows)
-        out.push_back(KeyBinding{QString::fromUtf8(r.command), r.keys, false, r.scope});
+        out.push_back(KeyBinding{QString::fromUtf8(r.command), r.keys, r.shiftToo, r.scope});
     // Tool keys are letters; Shift with the letter selects the tool as well.
     for (const ToolInfo& t : toolTable())
         if (t.key != 0)

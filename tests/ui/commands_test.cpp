@@ -172,6 +172,10 @@ TEST_F(Commands, ButtonsAndKeysRunTheSameCommands)
     EXPECT_EQ(s.fgColor, "#445566");
     key(Qt::Key_X);
     EXPECT_EQ(s.fgColor, "#112233");
+    key(Qt::Key_X, Qt::ShiftModifier);
+    EXPECT_EQ(s.fgColor, "#445566");
+    key(Qt::Key_X, Qt::ControlModifier); // Cut, not a swap
+    EXPECT_EQ(s.fgColor, "#445566");
     EXPECT_EQ(find<QToolButton>("swap-colors")->toolTip(), "Swap colors (X)");
 
     QTest::mouseClick(find<QToolButton>("tool-brush"), Qt::LeftButton);
