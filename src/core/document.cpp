@@ -109,6 +109,7 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
     state.history.clear();
     state.historyIdx = -1;
     state.editingMask = false;
+    _dropUnfinishedGestures(state);
     if (r.clearSelection) {
         state.selection.reset();
         notify(state, DocumentChange::Kind::Selection);
@@ -129,6 +130,7 @@ void createNewDoc(EditorState& state, const NewDocFields& fields)
     state.historyIdx = -1;
     state.selection.reset();
     state.editingMask = false;
+    _dropUnfinishedGestures(state);
     notify(state, DocumentChange::Kind::Selection);
     Layer background("Background", state.docW, state.docH);
     if (fields.background == NewDocBackground::White)
@@ -151,6 +153,15 @@ void createNewDoc(EditorState& state, const NewDocFields& fields)
     notify(state, DocumentChange::Kind::Tabs);
 }
 
+void _dropUnfinishedGestures(EditorState& state)
+{
+    // FIXME: the free transform, the crop box and the pen-crop points join here once the state
+    // holds them.
+    state.lassoPoints.clear();
+    state._lastPaintPoint.reset();
+    notify(state, DocumentChange::Kind::Overlays);
+}
+
 void launchEditor(EditorState& state)
 {
     state.editorShown = true;
@@ -167,8 +178,7 @@ void launchEditor(EditorState& state)
         pushHistory(state, "New Document");
         zoomFit(state);
     }
-    state.tool = "move";
-    notify(state, DocumentChange::Kind::Tool);
+    setTool(state, "move");
     setFgColor(state, "#ffffff");
     notify(state, DocumentChange::Kind::QuickFxPanel);
     if (state.projects.empty()) {

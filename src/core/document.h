@@ -65,5 +65,8 @@ struct DocumentReplacement {
     QString historyLabel;
 };
 void replaceDocument(EditorState& state, DocumentReplacement replacement);
+// What a tool left unfinished on the document being replaced goes with it: a polygon being
+// drawn, the point a Shift-click would draw a line from.
+void _dropUnfinishedGestures(EditorState& state);
 
 } // namespace tc

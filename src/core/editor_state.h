@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,6 +114,9 @@ struct EditorState {
     std::string _symmetry = "none";
     bool _pencilGridEnabled = false;
     bool _userPickedTextColor = false;
+    // Installed by the tool framework, which owns the tools: carries out setTool with the
+    // clean-up of the tool being left. Core code cannot reach the tools any other way.
+    std::function<void(const std::string& name)> _toolSwitch;
 
     // ---- history ----
     std::vector<HistoryEntry> history;
@@ -125,6 +129,7 @@ struct EditorState {
     bool isPanning = false, isDrawing = false;
     double lastX = 0, lastY = 0, drawStartX = 0, drawStartY = 0;
     std::vector<QPointF> lassoPoints;
+    std::optional<QPointF> _lastPaintPoint; // where the last brush, pencil or eraser stroke ended
     std::optional<QPointF> cloneSource, cloneOffset;
     std::optional<std::string> currentFilter;
     bool editingMask = false;
@@ -165,6 +170,14 @@ struct EditorState {
 void setHooks(EditorState& state, EditorHooks* hooks);
 void toast(EditorState& state, const QString& message);
 void notify(EditorState& state, DocumentChange::Kind kind, QRect dirty = {});
+
+// Makes `name` the current tool. Every tool change goes through here (or the tool framework's
+// own setTool), so the tool being left finishes or drops what it has in progress.
+void setTool(EditorState& state, const std::string& name);
+// The editor state's part of a tool change, run by the tool framework between the old tool's
+// deactivation and the new one's activation: the tool, pixel mode, the text-colour flag and
+// their announcements.
+void _storeTool(EditorState& state, const std::string& name);
 
 Layer* getActiveLayer(EditorState& state);
 const Layer* getActiveLayer(const EditorState& state);

@@ -40,12 +40,6 @@ Layer whiteBackground(int w, int h)
     return background;
 }
 
-void selectMoveTool(EditorState& state)
-{
-    state.tool = "move";
-    notify(state, Kind::Tool);
-}
-
 // A new live document that belongs to no tab yet: what every path does before its tab is made.
 void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
 {
@@ -58,7 +52,7 @@ void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
     state.historyIdx = -1;
     state.selection.reset();
     state.editingMask = false;
-    state.lassoPoints.clear();
+    _dropUnfinishedGestures(state);
     notify(state, Kind::Selection);
 }
 
@@ -193,8 +187,6 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     std::vector<Layer> layers = tab.layers;
     if (layers.empty())
         layers.push_back(whiteBackground(tab.docW, tab.docH));
-    // FIXME: also clear the transform and crop in progress and the pen-crop points once the
-    // state holds them.
     resetDocument(state, tab.docW, tab.docH, std::move(layers));
     state.activeLayerIdx = std::clamp(tab.activeLayerIdx, 0, int(state.layers.size()) - 1);
     state.selectedLayerIdxs = {state.activeLayerIdx};
@@ -232,7 +224,7 @@ void newTab(EditorState& state)
     pushHistory(state, "New Document");
     zoomFit(state);
     notify(state, Kind::QuickFxPanel);
-    selectMoveTool(state);
+    setTool(state, "move");
     notify(state, Kind::Tabs);
     toast(state, "New project: " + name);
 }
@@ -245,7 +237,7 @@ void switchTab(EditorState& state, int index)
     state.activeTabIdx = index;
     _restoreProject(state, state.projects[index]);
     notify(state, Kind::Tabs);
-    selectMoveTool(state);
+    setTool(state, "move");
 }
 
 void closeTab(EditorState& state, int index)

@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include "core/app_config.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "io/image_codec.h"
@@ -7,8 +8,11 @@
 #include "io/image_format.h"
 #include "io/project_file.h"
 #include "io/save_file.h"
+#include "ui/command_registry.h"
+#include "ui/main_window.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +54,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
             }
             return arguments[++i];
         };
-        if (a == "--export-filename") {
+        if (a == "--help" || a == "-h" || a == "--version" || a == "--list-commands") {
+            out.info = a == "--version"        ? CommandLine::Info::Version
+                       : a == "--list-commands" ? CommandLine::Info::ListCommands
+                                                : CommandLine::Info::Help;
+            return out;
+        } else if (a == "--export-filename") {
             const auto v = value("--export-filename");
             if (!v)
                 return out;
@@ -93,6 +102,43 @@ CommandLine parseCommandLine(const QStringList& arguments)
         out.files = positional;
     }
     return out;
+}
+
+QString usageText()
+{
+    return "Usage: tinctora [FILE...]\n"
+           "       tinctora --export-filename OUT [--export-scale S] [--export-quality Q] IN\n"
+           "       tinctora --list-commands | --help | --version\n"
+           "\n"
+           "Opens the editor with the given images and projects (.tcm), each in its own tab.\n"
+           "\n"
+           "Options:\n"
+           "  --export-filename OUT  render IN (an image or a project) without a window and write\n"
+           "                         OUT in the format its extension names: png, jpg, jpeg or webp\n"
+           "  --export-scale S       scale the export by S (default 1)\n"
+           "  --export-quality Q     JPEG and WebP quality, 0 to 1 or a percentage (default 0.92)\n"
+           "  --list-commands        print the editor's commands, one a line, tab-separated:\n"
+           "                         id, menu path, label, shortcut\n"
+           "  -h, --help             print this help and exit\n"
+           "  --version              print the version and exit\n";
+}
+
+QString versionText()
+{
+    return QString("%1 %2\n").arg(config::kProductName, config::kVersion);
+}
+
+int listCommands()
+{
+    // The window reads its store when it is built: give it an empty one of its own.
+    QTemporaryDir data;
+    if (!data.isValid())
+        return fail("cannot create a temporary folder");
+    qputenv("TINCTORA_DATA_DIR", data.path().toLocal8Bit());
+    MainWindow window;
+    const QByteArray text = commandListing(window.commands()).toUtf8();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int runExport(const ExportRequest& request)

@@ -17,12 +17,24 @@ struct ExportRequest {
 };
 
 struct CommandLine {
+    // What to print instead of opening the editor.
+    enum class Info { None, Help, Version, ListCommands };
+    Info info = Info::None;
     std::optional<ExportRequest> exportRequest;
     QStringList files; // to open in the editor
     QString error;     // a usage error, for standard error
 };
 
 CommandLine parseCommandLine(const QStringList& arguments);
+
+// What --help prints.
+QString usageText();
+// What --version prints: the product name and its version.
+QString versionText();
+// Prints the editor's commands (ui/command_registry's listing) to standard output. Needs a
+// QApplication; builds the window's command registry without showing the window and without
+// touching the user's data.
+int listCommands();
 
 // Runs an export without a window; returns the process exit status and writes failures to
 // standard error.

@@ -54,8 +54,20 @@ int main(int argc, char* argv[])
             arguments << QString::fromLocal8Bit(argv[i]);
         const tc::CommandLine command = tc::parseCommandLine(arguments);
         if (!command.error.isEmpty()) {
-            std::fprintf(stderr, "tinctora: %s\n", command.error.toLocal8Bit().constData());
+            std::fprintf(stderr, "tinctora: %s\nTry 'tinctora --help'.\n", command.error.toLocal8Bit().constData());
             return 2;
+        }
+        using Info = tc::CommandLine::Info;
+        if (command.info == Info::Help || command.info == Info::Version) {
+            const QByteArray text = (command.info == Info::Help ? tc::usageText() : tc::versionText()).toUtf8();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            return 0;
+        }
+        if (command.info == Info::ListCommands) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            describeApplication();
+            return tc::listCommands();
         }
         if (command.exportRequest) {
             // Headless: no display is needed to render and write a file.

@@ -5,8 +5,15 @@
 
 namespace tc {
 
-ToolController::ToolController(EditorState& state) : m_state(state) {}
-ToolController::~ToolController() = default;
+ToolController::ToolController(EditorState& state) : m_state(state)
+{
+    m_state._toolSwitch = [this](const std::string& name) { setTool(name); };
+}
+
+ToolController::~ToolController()
+{
+    m_state._toolSwitch = nullptr;
+}
 
 Tool* ToolController::tool(const std::string& name)
 {
@@ -31,16 +38,9 @@ void ToolController::setTool(const std::string& name)
     const std::string previous = m_state.tool;
     if (Tool* old = tool(previous); old && previous != name)
         old->deactivate(m_state);
-    m_state._brushPixelMode = name == "pencil";
-    m_state.tool = name;
-    if (name != "text")
-        m_state._userPickedTextColor = false;
+    _storeTool(m_state, name);
     if (Tool* now = tool(name))
         now->activate(m_state);
-    notify(m_state, DocumentChange::Kind::Tool);
-    // Pixel mode changes how the picture is displayed.
-    if ((previous == "pencil") != (name == "pencil"))
-        notify(m_state, DocumentChange::Kind::Canvas);
 }
 
 void ToolController::press(const PointerEvent& e)
@@ -95,6 +95,18 @@ void ToolController::doubleClick(const PointerEvent& e)
 {
     if (Tool* t = currentTool())
         t->doubleClick(m_state, e);
+}
+
+bool ToolController::keyPress(const KeyEvent& e)
+{
+    Tool* t = currentTool();
+    return t && t->keyPress(m_state, e);
+}
+
+bool ToolController::keyRelease(const KeyEvent& e)
+{
+    Tool* t = currentTool();
+    return t && t->keyRelease(m_state, e);
 }
 
 } // namespace tc

@@ -57,12 +57,14 @@ void MainWindow::registerFileCommands()
         QMessageBox::information(this, QString::fromUtf8(config::kProductName), text);
     };
 
-    auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {
-        m_commands.add(Command{id, QString::fromUtf8(label), QString::fromUtf8(shortcut), std::move(run), {}});
+    auto add = [this](const char* id, const char* label, std::function<void()> run, std::function<bool()> when = {}) {
+        addCommand(id, label, std::move(run), std::move(when));
     };
     EditorState& s = m_state;
+    const auto document = [this] { return hasDocument(); };
+    const auto active = [this, &s] { return hasDocument() && getActiveLayer(s); };
 
-    add("openFile", "Open Image\u2026", "Ctrl+O", [this, &s] {
+    add("openFile", "Open Image\u2026", [this, &s] {
         const QStringList paths = m_dialogs.open("Open Image", kImageFilter, false);
         if (!paths.isEmpty())
             openImageFile(s, paths.front(), _openTabForNextDocument);
@@ -72,19 +74,19 @@ void MainWindow::registerFileCommands()
         if (!paths.isEmpty())
             placeImages(s, readImageFiles(paths));
     };
-    add("placeImage", "Place Image as Layer\u2026", "Ctrl+Shift+O", place);
-    add("importImageAsLayer", "Import Image as Layer\u2026", "", place);
-    add("saveProject", "Save Project", "Ctrl+S", [this, &s] {
+    add("placeImage", "Place Image as Layer\u2026", place, document);
+    add("importImageAsLayer", "Import Image as Layer\u2026", place, document);
+    add("saveProject", "Save Project", [this, &s] {
         const QString path = m_dialogs.save("Save Project", projectFileName(s), kProjectFilter);
         if (!path.isEmpty())
             saveProject(s, path);
-    });
-    add("loadProject", "Open Project (.tcm)\u2026", "", [this, &s] {
+    }, document);
+    add("loadProject", "Open Project (.tcm)\u2026", [this, &s] {
         const QStringList paths = m_dialogs.open("Open Project", kProjectFilter, false);
         if (!paths.isEmpty())
             loadProject(s, paths.front());
     });
-    add("showExport", "Export Image\u2026", "Ctrl+Shift+S", [this, &s] {
+    add("showExport", "Export Image\u2026", [this, &s] {
         ExportOptions last;
         last.format = ImageFormat(m_lastExportFormat);
         last.quality = m_lastExportQuality;
@@ -106,13 +108,13 @@ void MainWindow::registerFileCommands()
         const QString path = m_dialogs.save("Export Image", dialog.fileName(), "");
         if (!path.isEmpty())
             doExport(s, options, path);
-    });
-    add("quickExport", "Quick Export (PNG)", "Ctrl+Shift+E", [this, &s] {
+    }, document);
+    add("quickExport", "Quick Export (PNG)", [this, &s] {
         const QString path = m_dialogs.save("Quick Export", quickExportFileName(s, QDateTime::currentDateTime()), "PNG (*.png)");
         if (!path.isEmpty())
             quickExport(s, path);
-    });
-    add("exportLayer", "Export Layer as PNG\u2026", "", [this, &s] {
+    }, document);
+    add("exportLayer", "Export Layer as PNG\u2026", [this, &s] {
         const auto png = encodeLayerExport(s, s.activeLayerIdx);
         if (!png)
             return;
@@ -120,22 +122,27 @@ void MainWindow::registerFileCommands()
         const QString path = m_dialogs.save("Export Layer as PNG", layerExportFileName(l), "PNG (*.png)");
         if (!path.isEmpty())
             saveLayerExport(s, l.name, *png, path);
-    });
-    add("backToLanding", "Back to Home", "", [this, &s] {
+    }, active);
+    add("backToLanding", "Back to Home", [this, &s] {
         // What the pending auto-save would have written is written now.
         m_autoSaver->onAutoSaveTimer(s);
         s.editorShown = false;
         notify(s, DocumentChange::Kind::EditorShown);
+    }, [&s] { return s.editorShown; });
+
+    add("ctxCut", "Cut", [&s] { ctxCut(s); }, active);
+    add("ctxCopy", "Copy", [&s] { ctxCopy(s); }, active);
+    add("ctxPaste", "Paste", [this] { pasteFromEditorOrSystem(); }, [this, &s] {
+        if (!hasDocument())
+            return false;
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        return s._clipboard.has_value() || (mime && mime->hasImage());
     });
 
-    add("ctxCut", "Cut", "Ctrl+X", [&s] { ctxCut(s); });
-    add("ctxCopy", "Copy", "Ctrl+C", [&s] { ctxCopy(s); });
-    add("ctxPaste", "Paste", "Ctrl+V", [this] { pasteFromEditorOrSystem(); });
-
-    add("newTab", "New Tab", "", [&s] { newTab(s); });
-    add("nextTab", "Next Tab", "Ctrl+Tab", [&s] { nextTab(s); });
-    add("previousTab", "Previous Tab", "Ctrl+Shift+Tab", [&s] { previousTab(s); });
-    add("closeActiveTab", "Close Tab", "Ctrl+W", [&s] { closeTab(s, s.activeTabIdx); });
+    add("newTab", "New Tab", [&s] { newTab(s); });
+    add("nextTab", "Next Tab", [&s] { nextTab(s); }, document);
+    add("previousTab", "Previous Tab", [&s] { previousTab(s); }, document);
+    add("closeActiveTab", "Close Tab", [&s] { closeTab(s, s.activeTabIdx); }, [this, &s] { return hasDocument() && s.projects.size() > 1; });
 }
 
 void MainWindow::pasteFromEditorOrSystem()

@@ -311,12 +311,10 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
             continue;
         auto* b = new QToolButton;
         b->setText(QString::fromUtf8(pb.symbol));
-        b->setToolTip(QString::fromUtf8(pb.title));
         b->setObjectName(QString("layers-btn-") + pb.command);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        const QString command = pb.command;
-        connect(b, &QToolButton::clicked, this, [this, command] { m_commands.run(command); });
+        bindButton(b, m_commands, pb.command, QString::fromUtf8(pb.title));
         buttons->addWidget(b);
     }
     buttons->addStretch(1);

@@ -168,14 +168,12 @@ void MainWindow::buildInterface()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     column->addLayout(outer, 1);
-    m_toolBar = new ToolBar(m_state, *m_tools);
+    m_toolBar = new ToolBar(m_state, m_commands);
     outer->addWidget(m_toolBar);
-    connect(m_toolBar, &ToolBar::pickColorRequested, this, &MainWindow::pickColor);
     PalettePopup::Actions paletteActions;
     paletteActions.savePath = [this](const QString& proposed) { return m_dialogs.save("Export Palette", proposed, "PNG (*.png)"); };
     paletteActions.alert = [this](const QString& text) { m_dialogs.alert(text); };
-    m_palette = new PalettePopup(m_state, m_toolBar->paletteButton(), std::move(paletteActions), central);
-    connect(m_toolBar->paletteButton(), &QToolButton::clicked, m_palette, &PalettePopup::togglePalette);
+    m_palette = new PalettePopup(m_state, m_commands, m_toolBar->paletteButton(), std::move(paletteActions), central);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter);
@@ -185,7 +183,7 @@ void MainWindow::buildInterface()
     auto* areaLayout = new QVBoxLayout(areaColumn);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
-    m_tabs = new ProjectTabBar(m_state);
+    m_tabs = new ProjectTabBar(m_state, m_commands);
     areaLayout->addWidget(m_tabs);
     auto* area = new QWidget;
     area->setObjectName("canvas-area");
@@ -215,7 +213,8 @@ void MainWindow::buildInterface()
         return l;
     };
     m_color = new ColorPanel(m_state);
-    connect(m_color, &ColorPanel::pickColorRequested, this, &MainWindow::pickColor);
+    connect(m_color, &ColorPanel::pickColorRequested, this,
+            [this](bool foreground) { m_commands.run(foreground ? "pickForegroundColor" : "pickBackgroundColor"); });
     sideLayout->addWidget(title("Color"));
     sideLayout->addWidget(m_color);
     m_layers = new LayersPanel(m_state, m_commands);
@@ -240,21 +239,20 @@ void MainWindow::buildInterface()
     m_statusPos->setObjectName("status-pos");
     m_statusTool = new QLabel;
     m_statusTool->setObjectName("status-tool");
-    auto zoomButton = [this](const QString& text, const char* name, const QString& tip, void (*op)(EditorState&)) {
+    auto zoomButton = [this](const QString& text, const char* name, const char* command) {
         auto* b = new QToolButton;
         b->setText(text);
         b->setObjectName(name);
-        b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [this, op] { op(m_state); });
+        bindButton(b, m_commands, command);
         return b;
     };
     statusBar()->addWidget(m_statusDims);
-    statusBar()->addWidget(zoomButton("\u2212", "status-zoom-out", "Zoom Out", zoomOut));
+    statusBar()->addWidget(zoomButton("\u2212", "status-zoom-out", "zoomOut"));
     statusBar()->addWidget(m_statusZoom);
-    statusBar()->addWidget(zoomButton("+", "status-zoom-in", "Zoom In", zoomIn));
-    statusBar()->addWidget(zoomButton("\u22a1", "status-zoom-fit", "Fit to Screen", zoomFit));
+    statusBar()->addWidget(zoomButton("+", "status-zoom-in", "zoomIn"));
+    statusBar()->addWidget(zoomButton("\u22a1", "status-zoom-fit", "zoomFit"));
     statusBar()->addWidget(m_statusPos);
     statusBar()->addPermanentWidget(m_statusTool);
 
@@ -264,16 +262,13 @@ void MainWindow::buildInterface()
     auto* corner = new QWidget;
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 4, 0);
-    using Op = void (*)(EditorState&);
-    for (auto [text, tip, name, op] : {std::tuple<const char*, const char*, const char*, Op>{"\u21b6", "Undo (Ctrl+Z)", "btn-undo", undo},
-                                       std::tuple<const char*, const char*, const char*, Op>{"\u21b7", "Redo (Ctrl+Shift+Z)", "btn-redo", redo}}) {
+    for (auto [text, name, command] : {std::tuple{"\u21b6", "btn-undo", "undo"}, std::tuple{"\u21b7", "btn-redo", "redo"}}) {
         auto* b = new QToolButton;
         b->setText(QString::fromUtf8(text));
-        b->setToolTip(QString::fromUtf8(tip));
         b->setObjectName(name);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, op = op] { op(m_state); });
+        bindButton(b, m_commands, command);
         cornerLayout->addWidget(b);
     }
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
@@ -313,70 +308,6 @@ void MainWindow::buildInterface()
     auto guideAdded = [this] { m_canvas->update(); };
     connect(m_rulerH, &Ruler::guideAdded, this, guideAdded);
     connect(m_rulerV, &Ruler::guideAdded, this, guideAdded);
-}
-
-void MainWindow::registerCommands()
-{
-    auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {
-        m_commands.add(Command{id, QString::fromUtf8(label), QString::fromUtf8(shortcut), std::move(run), {}});
-    };
-    auto op = [this](void (*f)(EditorState&)) { return [this, f] { f(m_state); }; };
-    EditorState& s = m_state;
-
-    add("newDoc", "New", "Ctrl+N", [this] { showNewDocumentDialog(); });
-    add("undo", "Undo", "Ctrl+Z", op(undo));
-    add("redo", "Redo", "Ctrl+Shift+Z", op(redo));
-
-    add("flattenImage", "Flatten Image", "", op(flattenImage));
-    add("addLayer", "New Layer", "Ctrl+Shift+N", [&s] { addLayer(s); });
-    add("addLayerGroup", "New Group", "", op(addLayerGroup));
-    add("duplicateLayer", "Duplicate Layer", "Ctrl+J", op(duplicateLayer));
-    add("deleteLayer", "Delete Layer", "", op(deleteLayer));
-    add("addLayerMask", "Add Layer Mask", "", op(addLayerMask));
-    add("deleteLayerMask", "Delete Layer Mask", "", op(deleteLayerMask));
-    add("toggleMaskEdit", "Toggle Mask Edit", "", op(toggleMaskEdit));
-    add("toggleClippingMask", "Create/Release Clipping Mask", "", op(toggleClippingMask));
-    add("rotateLayerCW", "Rotate Layer 90\u00b0 CW", "", [&s] { rotateLayer(s, 90); });
-    add("rotateLayerCCW", "Rotate Layer 90\u00b0 CCW", "", [&s] { rotateLayer(s, -90); });
-    add("rotateLayer180", "Rotate Layer 180\u00b0", "", [&s] { rotateLayer(s, 180); });
-    add("flipLayerH", "Flip Layer Horizontal", "", [&s] { flipLayer(s, FlipDirection::Horizontal); });
-    add("flipLayerV", "Flip Layer Vertical", "", [&s] { flipLayer(s, FlipDirection::Vertical); });
-    add("scaleLayerPrompt", "Scale Layer\u2026", "", op(scaleLayerPrompt));
-    add("centerLayerOnCanvas", "Center Layer on Canvas", "", op(centerLayerOnCanvas));
-    add("fitLayerToCanvas", "Fit Layer to Canvas (80%)", "", op(fitLayerToCanvas));
-    add("mergeDown", "Merge Down", "Ctrl+E", op(mergeDown));
-    add("moveLayerUp", "Move Up", "", op(moveLayerUp));
-    add("moveLayerDown", "Move Down", "", op(moveLayerDown));
-    add("renameActiveLayer", "Rename Layer", "", op(_renameActiveLayer));
-    add("resetLayerPosition", "Reset Position", "", op(resetLayerPosition));
-    add("convertToSmartObject", "Convert to Smart Object", "", op(convertToSmartObject));
-    add("rasterizeSmartObject", "Rasterize Smart Object", "", op(rasterizeSmartObject));
-    add("linkSelectedLayers", "Link Selected Layers", "", op(linkSelectedLayers));
-    add("unlinkLayer", "Unlink Layer", "", op(unlinkLayer));
-
-    struct Preset {
-        const char* id;
-        int size, opacity, hardness;
-    };
-    for (const Preset& p : {Preset{"brushPreset:2H", 2, 100, 100}, Preset{"brushPreset:5", 5, 100, 90},
-                            Preset{"brushPreset:12", 12, 100, 80}, Preset{"brushPreset:30S", 30, 80, 50},
-                            Preset{"brushPreset:60A", 60, 60, 30}, Preset{"brushPreset:100S", 100, 40, 20}})
-        add(p.id, p.id, "", [&s, p] { setBrushPreset(s, p.size, p.opacity, p.hardness); });
-
-    add("selectAll", "Select All", "Ctrl+A", op(selectAll));
-    add("clearSelection", "Deselect", "Ctrl+D", op(clearSelection));
-    add("invertSelection", "Inverse", "", op(invertSelection));
-    add("featherSelection", "Feather Selection\u2026", "", [this] { showFeatherDialog(); });
-    add("fillSelection", "Fill\u2026", "Shift+F5", op(fillSelection));
-
-    add("zoomIn", "Zoom In", "Ctrl++", op(zoomIn));
-    add("zoomOut", "Zoom Out", "Ctrl+-", op(zoomOut));
-    add("zoomFit", "Fit to Screen", "Ctrl+0", op(zoomFit));
-    add("zoom100", "100%", "Ctrl+1", op(zoom100));
-    add("toggleRulers", "Toggle Rulers", "", op(toggleRulers));
-    add("toggleGrid", "Toggle Grid", "", op(toggleGrid));
-    add("toggleSnap", "Toggle Snap to Guides", "", op(toggleSnap));
-    add("clearGuides", "Clear Guides", "", op(clearGuides));
 }
 
 void MainWindow::connectPointerInput()
@@ -539,6 +470,20 @@ void MainWindow::onChange(const DocumentChange& change)
     default:
         break;
     }
+    // What commands can run follows the document's layers, history, selection, tabs and tool.
+    switch (change.kind) {
+    case K::LayersPanel:
+    case K::HistoryPanel:
+    case K::Selection:
+    case K::Tabs:
+    case K::Tool:
+    case K::Guides:
+    case K::EditorShown:
+        m_commands.refreshStates();
+        break;
+    default:
+        break;
+    }
 }
 
 void MainWindow::onTimer(EditorTimer timer)
@@ -573,6 +518,15 @@ void MainWindow::updateStatus()
     m_statusTool->setText(toolDisplayName(QString::fromStdString(m_state.tool)));
 }
 
+namespace {
+
+KeyEvent toolKey(const QKeyEvent& e)
+{
+    return KeyEvent{e.key(), e.modifiers(), e.isAutoRepeat()};
+}
+
+} // namespace
+
 bool MainWindow::handleKey(QKeyEvent* e)
 {
     if (!m_state.editorShown)
@@ -582,44 +536,15 @@ bool MainWindow::handleKey(QKeyEvent* e)
             m_canvas->setSpaceHeld(true);
         return true;
     }
+    // The current tool first: Enter applies and Escape cancels what it has open.
+    if (m_tools->keyPress(toolKey(*e)))
+        return true;
     if (const auto id = commandForKey(*e)) {
-        m_commands.run(*id);
-        return true; // bound keys never fall through to anything else
+        m_commands.run(*id); // refused while the command cannot run
+        return true;         // bound keys never fall through to anything else
     }
-    const auto mods = e->modifiers();
-    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
-        return true; // any other key with Ctrl does nothing
-    if (mods & Qt::AltModifier)
-        return false;
-    const int key = e->key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        const char letter = char('A' + (key - Qt::Key_A));
-        if (letter == 'X') {
-            swapColors(m_state);
-            return true;
-        }
-        if (const ToolInfo* t = toolForKey(letter)) {
-            m_tools->setTool(std::string(t->id));
-            return true;
-        }
-        return false;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!m_state.selection)
-            return false;
-        deleteSelection(m_state);
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        m_state.lassoPoints.clear();
-        clearSelection(m_state);
-        return true;
-    }
-    if (key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight) {
-        changeToolSize(m_state, key == Qt::Key_BracketRight ? 1 : -1, 0.15);
-        return true;
-    }
-    return false;
+    // Any other key with Ctrl does nothing; Alt with a letter opens a menu.
+    return bool(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -630,17 +555,33 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (!w || w->window() != this || QApplication::activeModalWidget())
         return false;
     // Deliver once, to the focus widget's event.
-    if (w != QApplication::focusWidget() && QApplication::focusWidget())
+    QWidget* focus = QApplication::focusWidget();
+    if (w != focus && focus)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyRelease) {
         if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
             m_canvas->setSpaceHeld(false);
+        if (m_state.editorShown && !focusTakesKeys(focus))
+            m_tools->keyRelease(toolKey(*key));
         return false;
     }
-    if (focusTakesKeys(QApplication::focusWidget()))
-        return false;
-    return handleKey(key);
+    if (!focusTakesKeys(focus))
+        return handleKey(key);
+    // Enter or Escape finishes with a field of the editor: once the field has taken the key, the
+    // keyboard goes back to the editor's tools and shortcuts.
+    const bool finishes = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+    if (finishes && focusIsField(focus) && m_editorPage->isAncestorOf(focus))
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_state.editorShown)
+                m_canvas->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
+    // The few shortcuts that work whatever has the focus, once their command exists.
+    if (const auto id = commandForKey(*key, KeyFocus::Field); id && m_commands.has(*id) && m_state.editorShown) {
+        m_commands.run(*id);
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -74,7 +74,12 @@ private:
     friend class Hooks;
 
     void buildInterface();
+    // Registers a command; `when` says when it can run (empty: always).
+    void addCommand(const char* id, const char* label, std::function<void()> run, std::function<bool()> when = {});
+    bool hasDocument() const;
+    bool hasSelection() const;
     void registerCommands();
+    void openMenuBar();
     void rebuildMenus();
     void onChange(const DocumentChange& change);
     void onTimer(EditorTimer timer);

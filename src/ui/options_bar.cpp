@@ -42,10 +42,8 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
                     continue; // a button appears once its command exists
                 auto* b = new QPushButton(qs(control.label));
                 b->setObjectName(name);
-                b->setToolTip(qs(control.tooltip));
                 b->setFocusPolicy(Qt::NoFocus);
-                const QString command = qs(control.command);
-                connect(b, &QPushButton::clicked, this, [this, command] { m_commands.run(command); });
+                bindButton(b, m_commands, qs(control.command), qs(control.tooltip));
                 row->addWidget(b);
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "ui/palette_popup.h"
 
+#include "ui/command_registry.h"
+
 #include "core/color.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
@@ -7,6 +9,7 @@
 #include "io/format_codecs.h"
 #include "io/local_store.h"
 #include "io/save_file.h"
+#include "ui/command_registry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -84,7 +87,8 @@ private:
 
 } // namespace
 
-PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions actions, QWidget* parent)
+PalettePopup::PalettePopup(EditorState& state, const CommandRegistry& commands, QToolButton* button, Actions actions,
+                           QWidget* parent)
     : QFrame(parent), m_state(state), m_button(button), m_actions(std::move(actions))
 {
     setObjectName("palette-popup");
@@ -103,16 +107,16 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
     m_title->setObjectName("palette-title");
     head->addWidget(m_title, 1);
     m_source = headerButton("CANVAS", "Extract from the canvas or the active layer", "palette-source");
-    connect(m_source, &QToolButton::clicked, this, &PalettePopup::togglePaletteSource);
+    bindButton(m_source, commands, "togglePaletteSource", m_source->toolTip());
     head->addWidget(m_source);
     auto* saveButton = headerButton(QString::fromUtf8("\U0001f4be"), "Save palette", "palette-save");
-    connect(saveButton, &QToolButton::clicked, this, &PalettePopup::savePalette);
+    bindButton(saveButton, commands, "savePalette", saveButton->toolTip());
     head->addWidget(saveButton);
     auto* copyButton = headerButton(QString::fromUtf8("\U0001f4cb"), "Copy as code", "palette-copy");
-    connect(copyButton, &QToolButton::clicked, this, [this, copyButton] { copyPaletteMenu(copyButton); });
+    bindButton(copyButton, commands, "copyPaletteMenu", copyButton->toolTip());
     head->addWidget(copyButton);
     auto* exportButton = headerButton(QString::fromUtf8("\U0001f5bc"), "Export as PNG", "palette-export");
-    connect(exportButton, &QToolButton::clicked, this, &PalettePopup::exportPalettePng);
+    bindButton(exportButton, commands, "exportPalettePng", exportButton->toolTip());
     head->addWidget(exportButton);
     layout->addWidget(m_header);
 

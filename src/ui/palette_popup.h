@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace tc {
 
 struct EditorState;
+class CommandRegistry;
 
 // The floating palette: six colours extracted from the canvas or the active layer, picked into
 // the foreground, copied as code, saved to the local store ("tinctora_palettes_v1") and exported
@@ -29,7 +30,8 @@ public:
         // A message the user must acknowledge.
         std::function<void(const QString& text)> alert;
     };
-    PalettePopup(EditorState& state, QToolButton* button, Actions actions, QWidget* parent);
+    // The header's buttons run the palette commands the window registers for these operations.
+    PalettePopup(EditorState& state, const CommandRegistry& commands, QToolButton* button, Actions actions, QWidget* parent);
     ~PalettePopup() override;
 
     void togglePalette();

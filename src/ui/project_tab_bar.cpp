@@ -2,6 +2,7 @@
 
 #include "core/editor_state.h"
 #include "core/tabs.h"
+#include "ui/command_registry.h"
 
 #include <QHBoxLayout>
 #include <QTabBar>
@@ -9,7 +10,8 @@
 
 namespace tc {
 
-ProjectTabBar::ProjectTabBar(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
+ProjectTabBar::ProjectTabBar(EditorState& state, const CommandRegistry& commands, QWidget* parent)
+    : QWidget(parent), m_state(state)
 {
     setObjectName("project-tabs");
     auto* layout = new QHBoxLayout(this);
@@ -26,12 +28,11 @@ ProjectTabBar::ProjectTabBar(EditorState& state, QWidget* parent) : QWidget(pare
     auto* add = new QToolButton;
     add->setObjectName("tab-new");
     add->setText("+");
-    add->setToolTip("New project tab");
+    bindButton(add, commands, "newTab", "New project tab");
     add->setAutoRaise(true);
     add->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(add);
     layout->addStretch(1);
-    connect(add, &QToolButton::clicked, this, [this] { newTab(m_state); });
     connect(m_bar, &QTabBar::currentChanged, this, [this](int i) {
         if (!m_updating && i >= 0)
             switchTab(m_state, i);

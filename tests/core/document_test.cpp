@@ -1,5 +1,6 @@
 #include "core/document.h"
 #include "core/history.h"
+#include "core/tabs.h"
 #include "support/editor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,29 @@ TEST_F(Document, LaunchingAgainKeepsTheDocumentAndResetsToolAndColour)
     EXPECT_EQ(state.tool, "move");
     EXPECT_EQ(state.fgColor, "#ffffff");
     EXPECT_EQ(state.history.size(), 1u);
+}
+
+// A polygon being drawn, and the point a Shift-click would draw a line from, belong to the
+// document they were made on.
+TEST_F(Document, NewAndOpenDropWhatToolsLeftUnfinished)
+{
+    const std::pair<const char*, void (*)(EditorState&)> paths[] = {
+        {"New", [](EditorState& s) { createNewDoc(s, NewDocFields{"300", "200", NewDocBackground::White}); }},
+        {"Open", [](EditorState& s) {
+             std::vector<Layer> layers;
+             layers.emplace_back("photo.png", 40, 30);
+             replaceDocument(s, DocumentReplacement{40, 30, std::move(layers), 0, true, "Open Image"});
+         }},
+        {"New tab", newTab},
+    };
+    makeDocument(100, 100, {solidLayer("Background", 100, 100, 0xffffffff)});
+    for (auto [name, path] : paths) {
+        state.lassoPoints = {{10, 10}, {60, 10}};
+        state._lastPaintPoint = QPointF(60, 10);
+        path(state);
+        EXPECT_TRUE(state.lassoPoints.empty()) << name;
+        EXPECT_FALSE(state._lastPaintPoint) << name;
+    }
 }
 
 } // namespace

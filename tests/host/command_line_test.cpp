@@ -3,6 +3,7 @@
 #include "io/image_codec.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,45 @@ TEST(CommandLine, ParsesExportsAndFiles)
     EXPECT_EQ(parseCommandLine({"tinctora", "a.png", "b.tcm"}).files, (QStringList{"a.png", "b.tcm"}));
     EXPECT_FALSE(parseCommandLine({"tinctora", "--export-filename", "out.png"}).error.isEmpty());
     EXPECT_FALSE(parseCommandLine({"tinctora", "--bogus", "x.png"}).error.isEmpty());
+    using Info = CommandLine::Info;
+    for (auto [flag, info] : {std::pair{"--help", Info::Help}, std::pair{"-h", Info::Help}, std::pair{"--version", Info::Version},
+                              std::pair{"--list-commands", Info::ListCommands}})
+        EXPECT_EQ(parseCommandLine({"tinctora", flag}).info, info) << flag;
+    EXPECT_EQ(parseCommandLine({"tinctora", "a.png"}).info, Info::None);
+}
+
+// The program itself: what each information option prints and its exit status.
+TEST(CommandLine, InformationOptionsPrintAndExit)
+{
+    const auto run = [](const QStringList& arguments) {
+        QProcess p;
+        p.start(TC_TINCTORA_BINARY, arguments);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto [versionStatus, version, versionErrors] = run({"--version"});
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version, "Tinctora 1.0.5\n");
+
+    const auto [helpStatus, help, helpErrors] = run({"--help"});
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_TRUE(help.startsWith("Usage: tinctora [FILE...]"));
+    for (const char* option : {"--export-filename", "--export-scale", "--export-quality", "--list-commands", "--version"})
+        EXPECT_TRUE(help.contains(option)) << option;
+
+    const auto [listStatus, list, listErrors] = run({"--list-commands"});
+    EXPECT_EQ(listStatus, 0);
+    const QStringList lines = list.split('\n', Qt::SkipEmptyParts);
+    EXPECT_GT(lines.size(), 50);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count('\t'), 3) << line.toStdString();
+    EXPECT_TRUE(lines.contains("undo\tEdit > Undo\tUndo\tCtrl+Z"));
+    EXPECT_TRUE(lines.contains("tool:brush\t\tBrush\tB"));
+
+    const auto [badStatus, badOut, bad] = run({"--bogus"});
+    EXPECT_EQ(badStatus, 2);
+    EXPECT_TRUE(bad.contains("unknown option --bogus"));
+    EXPECT_TRUE(bad.contains("--help"));
 }
 
 // Whether or not a conversion streams, the file written is what decoding and encoding give,

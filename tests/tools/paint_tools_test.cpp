@@ -134,6 +134,46 @@ TEST_F(PaintTools, EveryToolRecordsOneEntryPerStrokeOnlyWhenItChangedSomething)
     }
 }
 
+// A Shift-click continues from where the last stroke ended with a straight line, as one stroke;
+// a plain click only paints where it is, and a new document has no last point.
+TEST_F(PaintTools, ShiftClickDrawsAStraightLineFromTheLastPoint)
+{
+    struct Case {
+        const char* tool;
+        const char* label;
+    };
+    const auto click = [this](double x, double y, Qt::KeyboardModifiers mods) {
+        PointerEvent e;
+        e.docX = x;
+        e.docY = y;
+        e.modifiers = mods;
+        tools.press(e);
+        tools.release(e);
+    };
+    for (const Case& c : {Case{"brush", "Brush"}, Case{"eraser", "Erase"}, Case{"pencil", "Pencil"}}) {
+        SCOPED_TRACE(c.tool);
+        makeDocument(100, 100, {solidLayer("Paint 1", 100, 100, c.tool == std::string("eraser") ? 0xff0000ff : 0)});
+        const uint32_t untouched = canvas().pixel(45, 50);
+        stroke(c.tool, {{10, 20}, {10, 50}});
+        click(80, 50, Qt::NoModifier);
+        EXPECT_EQ(canvas().pixel(45, 50), untouched) << "a plain click draws no line";
+        click(80, 80, Qt::ShiftModifier); // from (80, 50) down
+        EXPECT_NE(canvas().pixel(80, 65), untouched);
+        EXPECT_EQ(canvas().pixel(45, 65), untouched);
+        const qsizetype before = test::historyLabels(state).count(c.label);
+        click(10, 80, Qt::ShiftModifier); // from (80, 80) left
+        EXPECT_NE(canvas().pixel(45, 80), untouched);
+        EXPECT_EQ(test::historyLabels(state).count(c.label), before + 1);
+
+        makeDocument(100, 100, {solidLayer("Paint 1", 100, 100, c.tool == std::string("eraser") ? 0xff0000ff : 0)});
+        tools.setTool(c.tool);
+        click(80, 50, Qt::ShiftModifier);
+        EXPECT_NE(canvas().pixel(80, 50), untouched);
+        EXPECT_EQ(canvas().pixel(45, 80), untouched);
+        EXPECT_EQ(canvas().pixel(45, 50), untouched);
+    }
+}
+
 TEST_F(PaintTools, AClickWithoutMovementPaintsOneHardDiscOrTwoCoincidentSoftDabs)
 {
     struct Case {

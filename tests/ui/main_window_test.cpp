@@ -68,7 +68,7 @@ TEST_F(Window, MenusListTheirEntriesInOrderWithoutStraySeparators)
     QStringList titles;
     for (QAction* a : window.menuBar()->actions())
         if (a->isVisible())
-            titles << a->text();
+            titles << a->text().remove('&');
     EXPECT_EQ(titles.mid(0, 2), (QStringList{"File", "Edit"}));
     for (QMenu* m : menus) {
         const auto labels = menuLabels(m);
