@@ -2,6 +2,7 @@
 #include "core/compositing.h"
 #include "core/history.h"
 #include "core/layer_commands.h"
+#include "core/quarter_turn.h"
 #include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
 
@@ -153,6 +154,48 @@ TEST_F(Compositing, ScaledAndRotatedLayerIsCentredOnItsSurfaceCentre)
             outline += rgbaAt(outlined, x, y)[0] > 200;
     EXPECT_GT(outline, 20);
     EXPECT_EQ(rgbaAt(outlined, 5, 5)[3], 0);
+}
+
+// A quick-effect rotation by whole quarter turns moves pixels exactly, about the surface centre
+// with the top-left rounded to a whole pixel as Rotate Layer does, masked or not, in a full or a
+// partial redraw.
+TEST_F(Compositing, QuarterTurnsAreExactPixelPermutations)
+{
+    Layer l("L", 7, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            l.canvas.row(y)[x] = packArgb(255, uint32_t(30 * x), uint32_t(60 * y), uint32_t(x + 7 * y));
+    l.x = 10;
+    l.y = 12;
+    struct Case {
+        double rotate;
+        int turns;
+        QPoint topLeft; // centre (13.5, 14): 90 and 270 put a 4 x 7 at (11.5, 10.5), rounded away from it
+    };
+    const Case cases[] = {{90, 1, {12, 10}}, {180, 2, {10, 12}}, {270, 3, {12, 10}}, {-90, 3, {12, 10}}};
+    for (bool masked : {false, true}) {
+        Layer layer = l;
+        if (masked) {
+            layer.mask = Surface(7, 4);
+            layer.mask->fill(0xffffffff);
+            layer.mask->row(1)[2] = 0xff000000; // hides layer pixel (2, 1)
+        }
+        Surface expectedSource = maskedLayerPixels(layer);
+        for (const auto& c : cases) {
+            layer.fx.rotate = c.rotate;
+            makeDocument(30, 30, {layer});
+            const Surface turned = quarterTurn(expectedSource, c.turns);
+            Surface expected(30, 30);
+            for (int y = 0; y < turned.height(); ++y)
+                std::copy_n(turned.row(y), turned.width(), expected.row(c.topLeft.y() + y) + c.topLeft.x());
+            EXPECT_TRUE(test::surfacesMatch(render(), expected, 0, "quarter-turn")) << c.rotate << (masked ? " masked" : "");
+            // A redraw of part of the picture turns only what it needs, to the same pixels.
+            const Surface& partial = mainComposite(state, QRect(13, 13, 3, 3));
+            for (int y = 13; y < 16; ++y)
+                for (int x = 13; x < 16; ++x)
+                    ASSERT_EQ(partial.pixel(x, y), expected.pixel(x, y)) << c.rotate << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(Compositing, DropShadowNeedsBlurAndOpacity)

@@ -92,6 +92,19 @@ TEST_F(LayerCommands, RotateKeepsTheCentre)
     EXPECT_EQ(l.y, -100);
     EXPECT_EQ(l.canvas.pixel(50, 150), 0xffff0000u);
     EXPECT_EQ(state.history.back().label, "Rotate 1 layer(s) 90\u00b0");
+
+    // Quarter turns move pixels without resampling: four give back the very same layer.
+    Layer g("Gradient", 173, 94);
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x)
+            g.canvas.row(y)[x] = packArgb(255, uint32_t(x * 255 / 172), uint32_t(y * 255 / 93), uint32_t((x + y) % 256));
+    const Surface before = g.canvas;
+    makeDocument(400, 400, {g});
+    for (int degrees : {90, 180, 90, -90, -90, 180})
+        rotateLayer(state, degrees);
+    EXPECT_TRUE(test::surfacesMatch(state.layers[0].canvas, before, 0, "four-turns"));
+    EXPECT_EQ(state.layers[0].x, 0);
+    EXPECT_EQ(state.layers[0].y, 0);
 }
 
 TEST_F(LayerCommands, FlipMirrorsWithinTheSurface)
