@@ -146,6 +146,8 @@ void duplicateLayer(EditorState& state)
     if (!active)
         return;
     Layer copy = cloneLayer(*active);
+    // A header's copy is a header: as an ordinary layer it would be an empty 0 x 0 one.
+    copy.isGroup = active->isGroup;
     state.layers.insert(state.layers.begin() + state.activeLayerIdx, std::move(copy));
     notify(state, Kind::LayersPanel);
     composite(state);
@@ -159,6 +161,11 @@ void mergeDown(EditorState& state)
         return;
     if (i >= int(state.layers.size()) - 1) {
         toast(state, "No layer below");
+        return;
+    }
+    // A group header has no pixels to give or to take: merging would lose the upper layer's.
+    if (state.layers[i].isGroup || state.layers[i + 1].isGroup) {
+        toast(state, state.layers[i].isGroup ? "Cannot merge a group" : "Cannot merge onto a group");
         return;
     }
     const Layer upper = state.layers[i];

@@ -254,6 +254,11 @@ TEST_F(PaintTools, PenPressureNarrowsAndFadesTheLine)
         EXPECT_NEAR(full, c.alpha, 1);
         EXPECT_NEAR(coverage / full, c.width, 0.1);
     }
+    // 0 is a real pressure, not a missing one: a pen that barely touches leaves nothing.
+    emptyDocument();
+    setBrushPreset(state, 20, 100, 100);
+    stroke("brush", {{10, 50}, {90, 50}}, 0.0);
+    EXPECT_TRUE(paintedPixels(canvas()).empty());
 }
 
 TEST_F(PaintTools, BrushingAPhotographPaintsOnANewPaintLayerAboveIt)
