@@ -400,8 +400,7 @@ TEST_F(PaintTools, PaintStaysInsideTheSelection)
     QPainter(band.get()).fillRect(20, 0, 30, 100, Qt::black);
     const Selection rect = selectionOf(Selection::Type::Rect, 20, 20, 30, 60);
     const Selection ellipse = selectionOf(Selection::Type::Ellipse, 20, 20, 30, 60);
-    Selection mask = selectionOf(Selection::Type::Rect, 0, 0, 100, 100);
-    mask.mask = band;
+    const Selection mask = Selection::ofCoverage(*band, QPoint(0, 0));
     struct Case {
         const char* name;
         Selection selection;
