@@ -238,6 +238,12 @@ TEST_F(Compositing, ToneFilterStringHasThreeDecimals)
     l.fx.brightness = 100;
     makeDocument(4, 4, {l});
     EXPECT_TRUE(rgbaNear(rgbaAt(render(), 1, 1), {200, 200, 200, 255}, 1));
+    // The layer's tone filter is the canvas filter, truncating as a browser does: contrast -25
+    // is contrast(0.500), which takes 200 to 163.75, read as 163.
+    state.layers[0].fx.brightness = 0;
+    state.layers[0].fx.contrast = -25;
+    state.layers[0].canvas.fill(0xffc8c8c8);
+    EXPECT_EQ(rgbaAt(render(), 1, 1), (Px{163, 163, 163, 255}));
 }
 
 TEST_F(Compositing, MaskEditingShowsARedTintWhereTheMaskHides)

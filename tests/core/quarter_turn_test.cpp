@@ -1,4 +1,5 @@
 #include "core/quarter_turn.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ Surface numbered(int w, int h)
         for (int x = 0; x < w; ++x)
             s.row(y)[x] = packArgb(255, uint32_t(x * 20), uint32_t(y * 20), uint32_t(x + y * w));
     return s;
-}
-
-bool samePixels(const Surface& a, const Surface& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (!std::equal(a.row(y), a.row(y) + a.width(), b.row(y)))
-            return false;
-    return true;
 }
 
 TEST(QuarterTurn, MovesEveryPixelWholeAndFourTurnsGiveItBack)
@@ -52,11 +43,11 @@ TEST(QuarterTurn, MovesEveryPixelWholeAndFourTurnsGiveItBack)
     Surface round = s;
     for (int i = 0; i < 4; ++i)
         round = quarterTurn(round, 1);
-    EXPECT_TRUE(samePixels(round, s));
+    EXPECT_TRUE(test::surfacesMatch(round, s));
     // Big enough for several tiles each way.
     const Surface big = numbered(150, 131);
-    EXPECT_TRUE(samePixels(quarterTurn(quarterTurn(big, 3), 1), big));
-    EXPECT_TRUE(samePixels(quarterTurn(quarterTurn(big, 2), 2), big));
+    EXPECT_TRUE(test::surfacesMatch(quarterTurn(quarterTurn(big, 3), 1), big));
+    EXPECT_TRUE(test::surfacesMatch(quarterTurn(quarterTurn(big, 2), 2), big));
 }
 
 TEST(QuarterTurn, APartTurnsToWhereTheRectangleMaps)

@@ -2,20 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace tc {
 namespace {
-
-bool sameCoverage(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (!std::equal(a.constScanLine(y), a.constScanLine(y) + a.width(), b.constScanLine(y)))
-            return false;
-    return true;
-}
 
 Selection softMask()
 {
@@ -47,8 +36,7 @@ TEST(SelectionRecord, TranslatedMovesWhatItCovers)
     const QRect area(-10, -10, 50, 40);
     for (const auto& c : cases) {
         const Selection moved = c.selection.translated(c.by.x(), c.by.y());
-        EXPECT_TRUE(sameCoverage(selectionCoverage(moved, area), selectionCoverage(c.selection, area.translated(-c.wholeBy))))
-            << c.name;
+        EXPECT_TRUE(selectionCoverage(moved, area) == selectionCoverage(c.selection, area.translated(-c.wholeBy))) << c.name;
         EXPECT_EQ(moved.type, c.selection.type) << c.name;
         EXPECT_EQ(moved.feather, c.selection.feather) << c.name;
     }
