@@ -1,9 +1,8 @@
 #include "core/blur.h"
 
+#include "core/blur_strip.h"
 #include "core/parallel.h"
 #include "core/surface.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -26,46 +25,37 @@ int blurExtent(double sigma)
     return d <= 1 ? 0 : 3 * (d / 2 + 1);
 }
 
-namespace {
+namespace blur {
 
-struct Box {
-    int left, right;
-    int width() const { return left + right + 1; }
-};
-
-// The three boxes of Filter Effects: odd d gives three centred boxes; even d two boxes offset
-// half a pixel left and right, then one centred box of d + 1.
-std::array<Box, 3> boxesFor(int d)
+ThreeBoxes threeBoxesFor(int d)
 {
-    if (d % 2 == 1)
-        return {{{d / 2, d / 2}, {d / 2, d / 2}, {d / 2, d / 2}}};
-    return {{{d / 2, d / 2 - 1}, {d / 2 - 1, d / 2}, {d / 2, d / 2}}};
+    ThreeBoxes k;
+    k.boxes = d % 2 == 1 ? std::array<Box, 3>{{{d / 2, d / 2}, {d / 2, d / 2}, {d / 2, d / 2}}}
+                         : std::array<Box, 3>{{{d / 2, d / 2 - 1}, {d / 2 - 1, d / 2}, {d / 2, d / 2}}};
+    k.div = uint64_t(d) * uint64_t(d) * uint64_t(d % 2 == 1 ? d : d + 1);
+    k.half = uint32_t((k.div + 1) / 2);
+    k.mul = uint32_t(std::llround(4294967296.0 / double(k.div)));
+    k.reach = k.boxes[0].right + k.boxes[1].right + k.boxes[2].right;
+    return k;
 }
 
-// The three boxes run as cascaded integer sums and are divided once per direction, by
-// d^3 (odd d) or d^2 (d + 1) (even d), as ((sum + ceil(div / 2)) * round(2^32 / div)) >> 32:
-// rounding once, not after every box, is what keeps the blur level with a browser's.
-struct Kernel {
-    std::array<Box, 3> boxes;
-    uint64_t div;
-    uint32_t half, mul;
-    int reach; // outputs trail the input by this many steps
+void stripSse2(uint32_t* io, size_t stride, int count, const ThreeBoxes& k, void* ring1, void* ring2)
+{
+    blurStrip<Sse2>(io, stride, count, k, ring1, ring2);
+}
 
-    explicit Kernel(int d)
-        : boxes(boxesFor(d)), div(uint64_t(d) * uint64_t(d) * uint64_t(d % 2 == 1 ? d : d + 1)),
-          half(uint32_t((div + 1) / 2)), mul(uint32_t(std::llround(4294967296.0 / double(div)))),
-          reach(boxes[0].right + boxes[1].right + boxes[2].right)
-    {
-    }
-};
+} // namespace blur
+
+namespace {
+
+using blur::kLanes;
+using Kernel = blur::ThreeBoxes;
 
 // Sums stay below 2^32 (255 div + half) only while d <= 254; wider windows divide exactly in
 // 64 bits instead.
 constexpr int kMaxVectorSize = 254;
 
-// A line of `n` pixels blurred in place, transparent beyond both ends: the window's first box
-// reads ahead of the output by `reach` steps and forgets pixels at least one step before any
-// output written so far (left + 1 <= the other boxes' right reach), so no copy is needed.
+// One line of `n` pixels `step` apart, in place, as blurStrip does it (see blur_strip.h).
 void blurLineWide(uint32_t* line, ptrdiff_t step, int n, const Kernel& k)
 {
     const int w1 = k.boxes[0].width(), w2 = k.boxes[1].width(), w3 = k.boxes[2].width();
@@ -91,84 +81,29 @@ void blurLineWide(uint32_t* line, ptrdiff_t step, int n, const Kernel& k)
     }
 }
 
-// ---- vectorised form: kLanes pixels side by side, each as four 32-bit channel sums ----
-
-constexpr int kLanes = 16;
-
-__m128i divideLanes(__m128i sum, __m128i half, __m128i mul)
+blur::StripFn pickStrip()
 {
-    const __m128i v = _mm_add_epi32(sum, half);
-    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, mul), 32);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), mul);
-    return _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? blur::stripAvx2 : blur::stripSse2;
 }
 
-// The sums the second and third boxes will forget, kLanes vectors per step of their windows.
-struct alignas(16) Sums {
-    __m128i v;
-};
+const blur::StripFn g_strip = pickStrip();
 
+// Ring memory for one strip worker, 32-byte aligned for either width.
 struct StripState {
-    std::vector<Sums> ring1, ring2;
+    struct alignas(32) Chunk {
+        uint8_t bytes[32];
+    };
+    std::vector<Chunk> ring1, ring2;
     explicit StripState(const Kernel& k)
-        : ring1(size_t(k.boxes[1].width()) * kLanes), ring2(size_t(k.boxes[2].width()) * kLanes)
+        : ring1(size_t(k.boxes[1].width()) * kLanes / 2), ring2(size_t(k.boxes[2].width()) * kLanes / 2)
     {
     }
-};
-
-// A strip of kLanes contiguous pixels per step, `count` steps `stride` pixels apart, blurred in
-// place along the steps (see blurLineWide for why in place is safe).
-void blurStrip(uint32_t* io, size_t stride, int count, const Kernel& k, StripState& st)
-{
-    const int w1 = k.boxes[0].width(), w2 = k.boxes[1].width(), w3 = k.boxes[2].width();
-    std::fill(st.ring1.begin(), st.ring1.end(), Sums{_mm_setzero_si128()});
-    std::fill(st.ring2.begin(), st.ring2.end(), Sums{_mm_setzero_si128()});
-    __m128i s1[kLanes], s2[kLanes], s3[kLanes];
-    for (int i = 0; i < kLanes; ++i)
-        s1[i] = s2[i] = s3[i] = _mm_setzero_si128();
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi32(int(k.half)), mul = _mm_set1_epi32(int(k.mul));
-    // Four pixels' bytes to four vectors of 32-bit channels.
-    auto widen = [&](__m128i px, __m128i* out) {
-        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-        out[0] = _mm_unpacklo_epi16(lo, zero);
-        out[1] = _mm_unpackhi_epi16(lo, zero);
-        out[2] = _mm_unpacklo_epi16(hi, zero);
-        out[3] = _mm_unpackhi_epi16(hi, zero);
-    };
-    for (int t = 0, slot1 = 0, slot2 = 0; t < count + k.reach; ++t) {
-        __m128i in[kLanes], gone[kLanes];
-        for (int g = 0; g < kLanes / 4; ++g) {
-            if (t < count)
-                widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(io + size_t(t) * stride + 4 * g)), in + 4 * g);
-            else
-                in[4 * g] = in[4 * g + 1] = in[4 * g + 2] = in[4 * g + 3] = zero;
-            if (t >= w1 && t - w1 < count)
-                widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(io + size_t(t - w1) * stride + 4 * g)), gone + 4 * g);
-            else
-                gone[4 * g] = gone[4 * g + 1] = gone[4 * g + 2] = gone[4 * g + 3] = zero;
-        }
-        Sums* r1 = st.ring1.data() + size_t(slot1) * kLanes;
-        Sums* r2 = st.ring2.data() + size_t(slot2) * kLanes;
-        for (int i = 0; i < kLanes; ++i) {
-            s1[i] = _mm_sub_epi32(_mm_add_epi32(s1[i], in[i]), gone[i]);
-            s2[i] = _mm_sub_epi32(_mm_add_epi32(s2[i], s1[i]), r1[i].v);
-            r1[i].v = s1[i];
-            s3[i] = _mm_sub_epi32(_mm_add_epi32(s3[i], s2[i]), r2[i].v);
-            r2[i].v = s2[i];
-        }
-        slot1 = slot1 + 1 == w2 ? 0 : slot1 + 1;
-        slot2 = slot2 + 1 == w3 ? 0 : slot2 + 1;
-        if (t < k.reach)
-            continue;
-        uint32_t* o = io + size_t(t - k.reach) * stride;
-        for (int g = 0; g < kLanes / 4; ++g) {
-            const __m128i a = _mm_packs_epi32(divideLanes(s3[4 * g], half, mul), divideLanes(s3[4 * g + 1], half, mul));
-            const __m128i b = _mm_packs_epi32(divideLanes(s3[4 * g + 2], half, mul), divideLanes(s3[4 * g + 3], half, mul));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * g), _mm_packus_epi16(a, b));
-        }
+    void run(uint32_t* io, size_t stride, int count, const Kernel& k)
+    {
+        g_strip(io, stride, count, k, ring1.data(), ring2.data());
     }
-}
+};
 
 void blurVector(uint32_t* base, int stride, int w, int h, const Kernel& k)
 {
@@ -189,7 +124,7 @@ void blurVector(uint32_t* base, int stride, int w, int h, const Kernel& k)
                 for (int x = 0; x < w; ++x)
                     t[size_t(x) * kLanes + r] = row[x];
             }
-            blurStrip(t.data(), kLanes, w, k, st);
+            st.run(t.data(), kLanes, w, k);
             for (int r = 0; r < rows; ++r) {
                 uint32_t* row = base + size_t(y0 + r) * stride;
                 for (int x = 0; x < w; ++x)
@@ -207,13 +142,13 @@ void blurVector(uint32_t* base, int stride, int w, int h, const Kernel& k)
         for (int s = s0; s < s1; ++s) {
             const int x0 = s * kLanes, cols = std::min(kLanes, w - x0);
             if (cols == kLanes) {
-                blurStrip(base + x0, size_t(stride), h, k, st);
+                st.run(base + x0, size_t(stride), h, k);
                 continue;
             }
             pad.assign(size_t(h) * kLanes, 0);
             for (int y = 0; y < h; ++y)
                 std::copy_n(base + size_t(y) * stride + x0, cols, pad.data() + size_t(y) * kLanes);
-            blurStrip(pad.data(), kLanes, h, k, st);
+            st.run(pad.data(), kLanes, h, k);
             for (int y = 0; y < h; ++y)
                 std::copy_n(pad.data() + size_t(y) * kLanes, cols, base + size_t(y) * stride + x0);
         }
@@ -243,7 +178,7 @@ void gaussianBlur(Surface& surface, double sigma, QRect area)
     if (area.isEmpty())
         return;
     uint32_t* base = surface.bits(area) + size_t(area.top()) * surface.stride() + area.left();
-    const Kernel k(d);
+    const Kernel k = blur::threeBoxesFor(d);
     if (d <= kMaxVectorSize)
         blurVector(base, surface.stride(), area.width(), area.height(), k);
     else

@@ -1,4 +1,5 @@
 #include "core/blur.h"
+#include "core/blur_strip.h"
 #include "core/filter_string.h"
 #include "core/surface.h"
 #include "support/pixel_compare.h"
@@ -81,6 +82,34 @@ TEST(Blur, RoundsOncePerDirectionLikeABrowser)
         gaussianBlur(s, sigma);
         for (int i = 0; i < int(expected.size()); ++i)
             EXPECT_EQ(int(alphaOf(s.pixel(first + i, 30))), expected[size_t(i)]) << sigma << " at x " << first + i;
+    }
+}
+
+// The two vector widths must give the same integers, or a picture would depend on the processor.
+TEST(Blur, BothVectorWidthsAgreeToTheBit)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 here";
+    constexpr int steps = 300;
+    std::vector<uint32_t> a(size_t(steps) * blur::kLanes);
+    uint32_t seed = 7;
+    for (uint32_t& p : a) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t alpha = seed >> 24;
+        p = packArgb(alpha, ((seed >> 16) & 0xff) * alpha / 255, ((seed >> 8) & 0xff) * alpha / 255, (seed & 0xff) * alpha / 255);
+    }
+    for (int d : {2, 3, 8, 19, 254}) {
+        const blur::ThreeBoxes k = blur::threeBoxesFor(d);
+        struct alignas(32) Chunk {
+            uint8_t bytes[32];
+        };
+        std::vector<Chunk> r1(size_t(d + 1) * blur::kLanes / 2), r2(size_t(d + 1) * blur::kLanes / 2);
+        std::vector<uint32_t> sse = a, avx = a;
+        blur::stripSse2(sse.data(), blur::kLanes, steps, k, r1.data(), r2.data());
+        blur::stripAvx2(avx.data(), blur::kLanes, steps, k, r1.data(), r2.data());
+        EXPECT_EQ(sse, avx) << "box size " << d;
+        EXPECT_NE(sse, a) << "box size " << d;
     }
 }
 
