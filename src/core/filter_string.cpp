@@ -153,7 +153,7 @@ public:
         }
         m_tablesOnly = std::none_of(m_steps.begin(), m_steps.end(), [](const Step& s) { return s.matrix; });
         if (m_tablesOnly)
-            buildPremultipliedTable();
+            buildOpaqueTable();
     }
 
     uint32_t apply(uint32_t p) const
@@ -161,10 +161,8 @@ public:
         const uint32_t a = alphaOf(p);
         if (a == 0)
             return p;
-        if (m_tablesOnly) {
-            const uint8_t* t = m_premultiplied.data() + size_t(a) * 256;
-            return packArgb(a, t[redOf(p)], t[greenOf(p)], t[blueOf(p)]);
-        }
+        if (m_tablesOnly && a == 255)
+            return packArgb(a, m_opaque[redOf(p)], m_opaque[greenOf(p)], m_opaque[blueOf(p)]);
         float c[3] = {unpremultiplied(redOf(p), a), unpremultiplied(greenOf(p), a), unpremultiplied(blueOf(p), a)};
         run(c);
         return packArgb(a, premultiplied(c[0], a), premultiplied(c[1], a), premultiplied(c[2], a));
@@ -204,21 +202,20 @@ private:
         }
     }
 
-    // Tables alone map each (alpha, premultiplied channel) pair to one result.
-    void buildPremultipliedTable()
+    // Opaque pixels pass through tables alone byte for byte (unpremultiplying by an alpha of
+    // 1 is exact), so the whole chain is one table for them.
+    void buildOpaqueTable()
     {
-        m_premultiplied.assign(256 * 256, 0);
-        for (uint32_t a = 1; a < 256; ++a)
-            for (uint32_t c = 0; c < 256; ++c) {
-                float v[3] = {unpremultiplied(c, a), 0, 0};
-                run(v);
-                m_premultiplied[size_t(a) * 256 + c] = uint8_t(premultiplied(v[0], a));
-            }
+        for (uint32_t c = 0; c < 256; ++c) {
+            float v[3] = {float(c) * kInv255, 0, 0};
+            run(v);
+            m_opaque[c] = uint8_t(premultiplied(v[0], 255));
+        }
     }
 
     std::vector<Step> m_steps;
     bool m_tablesOnly = false;
-    std::vector<uint8_t> m_premultiplied;
+    std::array<uint8_t, 256> m_opaque{};
 };
 
 void applyColorRun(Surface& surface, const FilterFunction* first, const FilterFunction* last)
