@@ -3,6 +3,7 @@
 #include "core/canvas2d.h"
 #include "core/editor_state.h"
 #include "core/parallel.h"
+#include "core/quarter_turn.h"
 
 #include <QTransform>
 
@@ -315,20 +316,61 @@ void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& lay
     target.drawImage(clipped, 0, 0);
 }
 
+// A quick-effect rotation by whole quarter turns at 100 %: the layer's pixels (masked) turned
+// exactly about the surface centre, its top-left rounded to a whole pixel as Rotate Layer does.
+// Only the part that can reach `targetRect` (device pixels, widened by `reach`; all of it when
+// empty) is turned.
+Piece quarterTurnedPiece(const Layer& layer, int turns, const QTransform& base, QRect targetRect, double reach)
+{
+    const QSize turned = quarterTurnSize(layer.canvas.size(), turns);
+    const QPointF topLeft(layer.x + std::round((layer.width() - turned.width()) / 2.0),
+                          layer.y + std::round((layer.height() - turned.height()) / 2.0));
+    const QTransform turnedToTarget = QTransform::fromTranslate(topLeft.x(), topLeft.y()) * base;
+    bool invertible = false;
+    const QTransform inv = turnedToTarget.inverted(&invertible);
+    const int m = int(std::ceil(reach * scaleOf(base))) + 2;
+    const QRect whole(QPoint(0, 0), turned);
+    const QRect need = targetRect.isEmpty() ? whole
+                       : invertible ? inv.mapRect(QRectF(targetRect.adjusted(-m, -m, m, m))).toAlignedRect().adjusted(-1, -1, 1, 1) & whole
+                                    : QRect();
+    if (need.isEmpty())
+        return {};
+    const QRect from = quarterTurnRect(need, turned, -turns);
+    const Surface pixels = layer.mask ? maskedLayerPixels(layer, from) : layer.canvas;
+    const Surface image = quarterTurn(pixels, turns, layer.mask ? QRect() : from);
+    return Piece{image, image.rect(), QTransform::fromTranslate(need.left(), need.top()) * turnedToTarget};
+}
+
 void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, const Layer& layer, bool fast)
 {
     const QRect targetRect = target.surface().rect();
     const double reach = effectReach(layer, fast);
     const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
-    const bool transformed = layer.fx.isTransformed();
+    const auto turns = layer.fx.scale == 100 ? quarterTurns(layer.fx.rotate) : std::nullopt;
+    const bool transformed = layer.fx.isTransformed() && !turns;
 
     // Which layer pixels matter: all of them when transformed (they move), else only those that
     // land on the target.
-    QRect area = transformed ? layer.canvas.rect() : neededSource(layer, layerToTarget, targetRect, reach * scaleOf(base));
-    if (area.isEmpty())
-        return;
+    QRect area;
+    if (!turns) {
+        area = transformed ? layer.canvas.rect() : neededSource(layer, layerToTarget, targetRect, reach * scaleOf(base));
+        if (area.isEmpty())
+            return;
+    }
     Piece piece{layer.canvas, area, layerToTarget};
-    if (layer.mask) {
+    if (turns) {
+        // Styles draw at document resolution, from the whole turned layer.
+        const bool styled = layer.styles && g_styledRenderer;
+        piece = styled ? quarterTurnedPiece(layer, *turns, QTransform(), QRect(), 0)
+                       : quarterTurnedPiece(layer, *turns, base, targetRect, reach);
+        if (piece.image.isNull())
+            return;
+        if (styled) {
+            target.setTransform(base);
+            _drawLayerWithStyles(state, target, layer, piece.image, piece.toTarget.dx(), piece.toTarget.dy(), fast);
+            return;
+        }
+    } else if (layer.mask) {
         piece.image = maskedLayerPixels(layer, area);
         piece.toTarget = QTransform::fromTranslate(area.left(), area.top()) * layerToTarget;
         piece.from = piece.image.rect();

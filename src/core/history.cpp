@@ -123,6 +123,8 @@ void restoreHistory(EditorState& state, int index)
     // The selected-layer set is not recorded; its indices would name other layers of the
     // restored list, so that the next command acted on layers nobody chose.
     state.selectedLayerIdxs = {entry.active};
+    if (state.editingMask && !(getActiveLayer(state) && getActiveLayer(state)->mask))
+        state.editingMask = false;
     updateCanvasSize(state);
     notify(state, DocumentChange::Kind::LayersPanel);
     composite(state);

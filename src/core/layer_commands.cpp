@@ -6,10 +6,10 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/quarter_turn.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <set>
 
 namespace tc {
@@ -146,6 +146,8 @@ void duplicateLayer(EditorState& state)
     if (!active)
         return;
     Layer copy = cloneLayer(*active);
+    // A header's copy is a header: as an ordinary layer it would be an empty 0 x 0 one.
+    copy.isGroup = active->isGroup;
     state.layers.insert(state.layers.begin() + state.activeLayerIdx, std::move(copy));
     notify(state, Kind::LayersPanel);
     composite(state);
@@ -159,6 +161,11 @@ void mergeDown(EditorState& state)
         return;
     if (i >= int(state.layers.size()) - 1) {
         toast(state, "No layer below");
+        return;
+    }
+    // A group header has no pixels to give or to take: merging would lose the upper layer's.
+    if (state.layers[i].isGroup || state.layers[i + 1].isGroup) {
+        toast(state, state.layers[i].isGroup ? "Cannot merge a group" : "Cannot merge onto a group");
         return;
     }
     const Layer upper = state.layers[i];
@@ -328,21 +335,15 @@ void rotateLayer(EditorState& state, int degrees)
         toast(state, "Select a layer first");
         return;
     }
+    // Whole quarter turns move pixels, never resample them.
+    const int turns = quarterTurns(degrees).value_or(0);
     for (int i : targets) {
         Layer& l = state.layers[i];
         const int sw = l.width(), sh = l.height();
-        const bool quarter = std::abs(degrees) == 90;
-        const int nw = quarter ? sh : sw, nh = quarter ? sw : sh;
-        Surface rotated(nw, nh);
-        {
-            Canvas2D c(rotated);
-            c.translate(nw / 2.0, nh / 2.0);
-            c.rotate(degrees * std::numbers::pi / 180.0);
-            c.drawImage(l.canvas, -sw / 2.0, -sh / 2.0);
-        }
-        l.canvas = rotated;
-        l.x += std::round((sw - nw) / 2.0);
-        l.y += std::round((sh - nh) / 2.0);
+        l.canvas = quarterTurn(l.canvas, turns);
+        // Halves round away from zero, so turning back returns to the same place.
+        l.x += std::round((sw - l.width()) / 2.0);
+        l.y += std::round((sh - l.height()) / 2.0);
     }
     composite(state);
     notify(state, Kind::LayersPanel);

@@ -12,7 +12,9 @@
 namespace tc {
 namespace {
 
-// unpremultiplied = round-half-even(c * 255 / a), for every stored c <= a.
+// Our read-back rule: the exact quotient c * 255 / a rounded to nearest, exact ties to even
+// (c <= a as stored). A browser divides in single precision instead and now and then reads one
+// level apart on translucent pixels; every read-back here, and every test, follows this rule.
 struct UnpremultiplyTable {
     std::array<uint8_t, 256 * 256> v{};
     UnpremultiplyTable()

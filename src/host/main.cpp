@@ -1,5 +1,6 @@
 #include "core/app_config.h"
 #include "host/command_line.h"
+#include "host/startup_failure.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -10,7 +11,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -48,7 +48,8 @@ private:
 
 int main(int argc, char* argv[])
 {
-    try {
+    tc::reportFatalMessagesAsFailures();
+    return tc::runReportingFailures([&] {
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
@@ -70,7 +71,8 @@ int main(int argc, char* argv[])
             return tc::listCommands();
         }
         if (command.exportRequest) {
-            // Headless: no display is needed to render and write a file.
+            // Headless: no display is needed to render and write a file. An export reports its
+            // own failures.
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QGuiApplication app(argc, argv);
             describeApplication();
@@ -88,9 +90,9 @@ int main(int argc, char* argv[])
         StartupProbe probe;
         if (qEnvironmentVariableIsSet("TINCTORA_STARTUP_PROBE"))
             window.windowHandle()->installEventFilter(&probe);
-        return app.exec();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error while running %s: %s\n", tc::config::kProductName, e.what());
-        return 1;
-    }
+        const int status = app.exec();
+        if (status != 0)
+            tc::reportFailure(QString("the event loop ended with status %1").arg(status));
+        return status;
+    });
 }

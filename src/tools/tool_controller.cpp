@@ -3,6 +3,8 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 
+#include <algorithm>
+
 namespace tc {
 
 ToolController::ToolController(EditorState& state) : m_state(state)
@@ -48,7 +50,7 @@ void ToolController::press(const PointerEvent& e)
     Tool* t = currentTool();
     m_state.isDrawing = true;
     m_state._interacting = true;
-    m_state._lastPressure = e.stylus && e.pressure > 0 ? e.pressure : 1.0;
+    m_state._lastPressure = e.stylus ? std::clamp(e.pressure, 0.0, 1.0) : 1.0;
     m_state.lastX = m_state.drawStartX = e.docX;
     m_state.lastY = m_state.drawStartY = e.docY;
     const PressResult r = t ? t->press(m_state, e) : PressResult::Done;
@@ -67,7 +69,7 @@ void ToolController::move(const PointerEvent& e)
             t->hover(m_state, e);
         return;
     }
-    m_state._lastPressure = e.stylus && e.pressure > 0 ? e.pressure : 1.0;
+    m_state._lastPressure = e.stylus ? std::clamp(e.pressure, 0.0, 1.0) : 1.0;
     if (t)
         t->drag(m_state, e);
     m_state.lastX = e.docX;

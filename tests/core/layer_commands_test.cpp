@@ -81,6 +81,38 @@ TEST_F(LayerCommands, MergeDownOfAHalfOpaqueMultiplyLayerOntoASmallerLayer)
     EXPECT_EQ(state.history.back().label, "Merge Down");
 }
 
+// A group header has no pixels: merging into or from one is refused, and its copy is a header.
+TEST_F(LayerCommands, GroupHeadersAreNeitherMergedNorCopiedAsLayers)
+{
+    makeDocument(10, 10, {solidLayer("Paint", 10, 10, 0xffff0000), solidLayer("Background", 10, 10, 0xffffffff)});
+    state.activeLayerIdx = 1;
+    addLayerGroup(state); // on top, active
+    const size_t entries = state.history.size();
+    struct Case {
+        bool headerBelow;
+        const char* message;
+    };
+    // The header over Paint; then Paint over the header.
+    for (const Case& c : {Case{false, "Cannot merge a group"}, Case{true, "Cannot merge onto a group"}}) {
+        if (c.headerBelow)
+            std::swap(state.layers[0], state.layers[1]);
+        state.activeLayerIdx = 0;
+        hooks.toasts.clear();
+        mergeDown(state);
+        EXPECT_EQ(state.layers.size(), 3u) << c.message;
+        EXPECT_EQ(state.history.size(), entries) << c.message;
+        ASSERT_FALSE(hooks.toasts.empty());
+        EXPECT_EQ(hooks.toasts.back().toStdString(), c.message);
+    }
+    EXPECT_EQ(state.layers[0].canvas.pixel(5, 5), 0xffff0000u);
+
+    state.activeLayerIdx = 1; // the header
+    duplicateLayer(state);
+    ASSERT_EQ(state.layers.size(), 4u);
+    EXPECT_TRUE(state.layers[1].isGroup);
+    EXPECT_EQ(state.layers[1].name, "Group 1 copy");
+}
+
 TEST_F(LayerCommands, RotateKeepsTheCentre)
 {
     makeDocument(400, 400, {solidLayer("Wide", 300, 100, 0xffff0000)});
@@ -92,6 +124,19 @@ TEST_F(LayerCommands, RotateKeepsTheCentre)
     EXPECT_EQ(l.y, -100);
     EXPECT_EQ(l.canvas.pixel(50, 150), 0xffff0000u);
     EXPECT_EQ(state.history.back().label, "Rotate 1 layer(s) 90\u00b0");
+
+    // Quarter turns move pixels without resampling: four give back the very same layer.
+    Layer g("Gradient", 173, 94);
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x)
+            g.canvas.row(y)[x] = packArgb(255, uint32_t(x * 255 / 172), uint32_t(y * 255 / 93), uint32_t((x + y) % 256));
+    const Surface before = g.canvas;
+    makeDocument(400, 400, {g});
+    for (int degrees : {90, 180, 90, -90, -90, 180})
+        rotateLayer(state, degrees);
+    EXPECT_TRUE(test::surfacesMatch(state.layers[0].canvas, before, 0, "four-turns"));
+    EXPECT_EQ(state.layers[0].x, 0);
+    EXPECT_EQ(state.layers[0].y, 0);
 }
 
 TEST_F(LayerCommands, FlipMirrorsWithinTheSurface)

@@ -294,6 +294,11 @@ TEST_F(PaintTools, PenPressureNarrowsAndFadesTheLine)
         EXPECT_NEAR(full, c.alpha, 1);
         EXPECT_NEAR(coverage / full, c.width, 0.1);
     }
+    // 0 is a real pressure, not a missing one: a pen that barely touches leaves nothing.
+    emptyDocument();
+    setBrushPreset(state, 20, 100, 100);
+    stroke("brush", {{10, 50}, {90, 50}}, 0.0);
+    EXPECT_TRUE(paintedPixels(canvas()).empty());
 }
 
 TEST_F(PaintTools, BrushingAPhotographPaintsOnANewPaintLayerAboveIt)
@@ -435,8 +440,7 @@ TEST_F(PaintTools, PaintStaysInsideTheSelection)
     QPainter(band.get()).fillRect(20, 0, 30, 100, Qt::black);
     const Selection rect = selectionOf(Selection::Type::Rect, 20, 20, 30, 60);
     const Selection ellipse = selectionOf(Selection::Type::Ellipse, 20, 20, 30, 60);
-    Selection mask = selectionOf(Selection::Type::Rect, 0, 0, 100, 100);
-    mask.mask = band;
+    const Selection mask = Selection::ofCoverage(*band, QPoint(0, 0));
     struct Case {
         const char* name;
         Selection selection;

@@ -88,7 +88,7 @@ TEST_F(SelectionTools, AMarqueeDraggedUpAndLeftSpansFromThePointer)
         ASSERT_TRUE(state.selection) << tool;
         EXPECT_EQ(state.selection->type, type);
         EXPECT_EQ(state.selection->bounds(), QRectF(40, 20, 60, 60)) << tool;
-        EXPECT_FALSE(state.selection->mask);
+        EXPECT_FALSE(state.selection->isMask());
         EXPECT_EQ(state.history.size(), entries) << "selections record no history";
     }
 }
@@ -251,7 +251,7 @@ TEST_F(SelectionTools, TheModeAndFeatherOptionsShapeTheResult)
     drag("select-rect", {{10, 10}, {60, 60}});
     setOptionValue(state, "opt-select-mode", 1); // Add
     drag("select-ellipse", {{100, 50}, {180, 130}});
-    ASSERT_TRUE(state.selection && state.selection->mask);
+    ASSERT_TRUE(state.selection && state.selection->isMask());
     EXPECT_EQ(coverage(30, 30), 255);
     EXPECT_EQ(coverage(140, 90), 255);
     EXPECT_EQ(coverage(80, 30), 0);
@@ -265,7 +265,7 @@ TEST_F(SelectionTools, TheModeAndFeatherOptionsShapeTheResult)
     setOptionValue(state, "opt-select-mode", 0); // New
     setOptionValue(state, "opt-select-feather", 8);
     drag("select-rect", {{40, 40}, {160, 110}});
-    ASSERT_TRUE(state.selection && state.selection->mask);
+    ASSERT_TRUE(state.selection && state.selection->isMask());
     EXPECT_EQ(coverage(100, 75), 255);
     EXPECT_EQ(coverage(30, 30), 0);
     EXPECT_GT(coverage(40, 75), 60);
