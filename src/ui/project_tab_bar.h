@@ -8,6 +8,9 @@ namespace tc {
 
 struct EditorState;
 
+// A tab's label for a document name: "● " and the name's start, shown literally.
+QString tabTitle(const QString& name);
+
 // One tab per open document, the active one highlighted, and "+" for a new one. Clicking
 // switches, double-clicking renames, "×" closes.
 class ProjectTabBar : public QWidget {
