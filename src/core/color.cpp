@@ -296,8 +296,9 @@ void setBgColor(EditorState& state, const QString& hex)
 
 void swapColors(EditorState& state)
 {
-    std::swap(state.fgColor, state.bgColor);
-    setFgColor(state, state.fgColor);
+    const QString foreground = state.fgColor;
+    setFgColor(state, state.bgColor);
+    setBgColor(state, foreground);
 }
 
 } // namespace tc

@@ -214,7 +214,7 @@ void LayerRows::paintEvent(QPaintEvent* e)
             QRect mr = maskRect(i).translated(l.clippedTo ? 14 : 0, 0);
             p.drawPixmap(mr, thumbnail(l, true));
             if (active && m_state.editingMask) {
-                p.setPen(QPen(QColor(0x4f, 0x46, 0xe5), 2));
+                p.setPen(QPen(ink, 2)); // the active row is drawn in the highlight colour
                 p.drawRect(mr.adjusted(-1, -1, 1, 1));
                 p.setPen(ink);
             }

@@ -83,6 +83,19 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
                 field->addWidget(l);
                 continue;
             }
+            if (control.kind == OptionKind::Check) {
+                // The box carries its own label, which toggles it too.
+                auto* check = new QCheckBox(qs(control.label));
+                check->setObjectName(name);
+                check->setToolTip(qs(control.tooltip));
+                field->addWidget(check);
+                connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+                    if (!m_updating)
+                        setOptionValue(m_state, id, on ? 1 : 0);
+                });
+                m_refreshers.push_back([this, id, check] { check->setChecked(optionValue(m_state, id) != 0); });
+                continue;
+            }
             auto* label = new QLabel(qs(control.label));
             label->setObjectName(name + "-label");
             field->addWidget(label);
@@ -139,17 +152,6 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
                         setOptionValue(m_state, id, i);
                 });
                 m_refreshers.push_back([this, id, combo] { combo->setCurrentIndex(int(optionValue(m_state, id))); });
-                break;
-            }
-            case OptionKind::Check: {
-                auto* check = new QCheckBox;
-                check->setObjectName(name);
-                field->addWidget(check);
-                connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
-                    if (!m_updating)
-                        setOptionValue(m_state, id, on ? 1 : 0);
-                });
-                m_refreshers.push_back([this, id, check] { check->setChecked(optionValue(m_state, id) != 0); });
                 break;
             }
             default:

@@ -165,6 +165,12 @@ TEST_F(WorkingColours, PickerDragsKeepTheirHueThroughGreysAndAnnounceTheChange)
     // A grey set by its code has no hue.
     setFgColor(state, "#808080");
     EXPECT_EQ(state.hue, 0);
+    // Swapping sets both through their setters: the picker follows the new foreground.
+    setBgColor(state, "#0000ff");
+    swapColors(state);
+    EXPECT_EQ(state.fgColor, "#0000ff");
+    EXPECT_EQ(state.bgColor, "#808080");
+    EXPECT_DOUBLE_EQ(state.hue, 2.0 / 3);
 }
 
 TEST_F(WorkingColours, PaletteStateLivesInTheEditorState)
