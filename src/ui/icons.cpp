@@ -60,12 +60,6 @@ QIcon bundledIcon(const QString& name)
 
 } // namespace
 
-bool hasBundledIcon(const QString& name)
-{
-    registerUiResources();
-    return QFile::exists(bundledPath(name));
-}
-
 QIcon themeIcon(const QString& name)
 {
     registerUiResources();

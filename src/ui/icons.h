@@ -13,9 +13,6 @@ namespace tc {
 // and, on checked buttons, in the highlighted-text colour.
 QIcon themeIcon(const QString& name);
 
-// Whether the bundled set has this icon; every name the interface asks for must be there.
-bool hasBundledIcon(const QString& name);
-
 // The one close button of the interface (tabs, saved palettes): a small flat cross.
 QToolButton* makeCloseButton(const QString& tooltip, QWidget* parent = nullptr);
 

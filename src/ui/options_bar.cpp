@@ -15,6 +15,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace tc {
 namespace {
 
@@ -69,7 +71,8 @@ OptionsBar::OptionsBar(EditorState& state, const CommandRegistry& commands, QWid
                 b->setObjectName(name);
                 b->setToolTip(qs(control.tooltip));
                 b->setFocusPolicy(Qt::NoFocus);
-                b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
+                // As wide as their short labels: the style's wide default spreads them out.
+                b->setFixedWidth(std::max(36, b->fontMetrics().horizontalAdvance(b->text()) + 16));
                 const QString command = qs(control.command);
                 connect(b, &QPushButton::clicked, this, [this, command] { m_commands.run(command); });
                 buttons->addWidget(b);

@@ -65,8 +65,9 @@ public:
             sq->setStyleSheet("background: " + c + ";");
             row->addWidget(sq);
         }
-        auto* label = new QLabel(name);
+        auto* label = new QLabel(name.left(64)); // saved as 24 characters; the store may hold more
         label->setObjectName("palette-saved-name");
+        label->setTextFormat(Qt::PlainText); // named after a document
         row->addSpacing(6);
         row->addWidget(label, 1);
         auto* del = makeCloseButton("Delete");

@@ -49,6 +49,19 @@ protected:
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
+    // A large grey ground with a vivid red corner (both colours, red first by its score), and
+    // the palette opened on it.
+    void openPaletteOnRedAndGrey()
+    {
+        EditorState& s = window.state();
+        Layer ground("Ground", 200, 100), red("Red", 60, 60);
+        ground.canvas.fill(0xff808080);
+        red.canvas.fill(0xffff0000);
+        s.layers = {red, ground};
+        s.docW = 200, s.docH = 100;
+        composite(s);
+        QTest::mouseClick(window.findChild<QToolButton*>("palette-btn"), Qt::LeftButton);
+    }
     MainWindow window{MainWindow::Start::Editor};
 };
 
@@ -164,14 +177,7 @@ TEST_F(Panels, PalettePopupExtractsPicksSavesCopiesAndExports)
     popup->exportPalettePng();
     EXPECT_EQ(alerts, QStringList({"Extract a palette first", "Extract a palette first"}));
 
-    // A large grey ground with a vivid red corner: both colours, red first by its score.
-    Layer ground("Ground", 200, 100), red("Red", 60, 60);
-    ground.canvas.fill(0xff808080);
-    red.canvas.fill(0xffff0000);
-    s.layers = {red, ground};
-    s.docW = 200, s.docH = 100;
-    composite(s);
-    QTest::mouseClick(window.findChild<QToolButton*>("palette-btn"), Qt::LeftButton);
+    openPaletteOnRedAndGrey();
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->shownColors(), (std::vector<QString>{"#ff0000", "#808080"}));
 
@@ -224,13 +230,7 @@ TEST_F(Panels, ASwatchUnderThePointerOutlivesTheSavedPaletteItPreviewedAndTakesT
 {
     EditorState& s = window.state();
     localStore().set("tinctora_palettes_v1", R"([{"name":"Sea","colors":["#112233","#445566","#778899"],"ts":1}])");
-    Layer ground("Ground", 200, 100), red("Red", 60, 60);
-    ground.canvas.fill(0xff808080);
-    red.canvas.fill(0xffff0000);
-    s.layers = {red, ground};
-    s.docW = 200, s.docH = 100;
-    composite(s);
-    QTest::mouseClick(window.findChild<QToolButton*>("palette-btn"), Qt::LeftButton);
+    openPaletteOnRedAndGrey();
     PalettePopup* popup = window.palettePopup();
     ASSERT_TRUE(popup->isVisible());
     QCoreApplication::processEvents();
