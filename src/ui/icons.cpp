@@ -58,7 +58,60 @@ QIcon bundledIcon(const QString& name)
     return icon;
 }
 
+struct ButtonIcon {
+    const char* button; // object name
+    const char* icon;   // freedesktop name
+    int size;
+};
+constexpr ButtonIcon kButtonIcons[] = {
+    {"tool-move", "transform-move", 20},
+    {"tool-select-rect", "select-rectangular", 20},
+    {"tool-select-ellipse", "tool_elliptical_selection", 20},
+    {"tool-lasso", "edit-select-lasso", 20},
+    {"tool-lasso-poly", "draw-polyline", 20},
+    {"tool-brush", "draw-brush", 20},
+    {"tool-eraser", "draw-eraser", 20},
+    {"tool-pencil", "draw-freehand", 20},
+    {"tool-zoom", "edit-find", 20},
+    {"tool-hand", "transform-browse", 20},
+    {"swap-colors", "exchange-positions", 16},
+    {"palette-btn", "color-management", 20},
+    {"palette-save", "document-save", 16},
+    {"palette-copy", "edit-copy", 16},
+    {"palette-export", "document-export", 16},
+    {"layers-btn-addLayer", "list-add", 16},
+    {"layers-btn-addLayerGroup", "folder-new", 16},
+    {"layers-btn-duplicateLayer", "edit-copy", 16},
+    {"layers-btn-addLayerMask", "path-mask-edit", 16},
+    {"layers-btn-toggleClippingMask", "path-clip-edit", 16},
+    {"layers-btn-moveLayerUp", "go-up", 16},
+    {"layers-btn-moveLayerDown", "go-down", 16},
+    {"layers-btn-deleteLayer", "edit-delete", 16},
+    {"layers-btn-toggleMultiSelect", "checkbox", 16},
+    {"layers-btn-renameActiveLayer", "edit-rename", 16},
+    {"layers-btn-exportLayer", "document-export", 16},
+    {"status-zoom-out", "zoom-out", 16},
+    {"status-zoom-in", "zoom-in", 16},
+    {"status-zoom-fit", "zoom-fit-best", 16},
+    {"btn-undo", "edit-undo", 18},
+    {"btn-redo", "edit-redo", 18},
+    {"tab-new", "list-add", 16},
+};
+
 } // namespace
+
+void applyInterfaceIcons(QWidget* root)
+{
+    for (QToolButton* b : root->findChildren<QToolButton*>()) {
+        for (const ButtonIcon& entry : kButtonIcons) {
+            if (b->objectName() != QLatin1String(entry.button))
+                continue;
+            b->setIcon(themeIcon(entry.icon));
+            b->setIconSize(QSize(entry.size, entry.size));
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly); // the glyph it had goes
+        }
+    }
+}
 
 QIcon themeIcon(const QString& name)
 {

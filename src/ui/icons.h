@@ -13,6 +13,11 @@ namespace tc {
 // and, on checked buttons, in the highlighted-text colour.
 QIcon themeIcon(const QString& name);
 
+// Gives the interface's buttons their icons, by object name from one table: tools, layer
+// commands, zoom, undo and redo, colours, palette and tabs. A button the table does not name keeps
+// its text.
+void applyInterfaceIcons(QWidget* root);
+
 // The one close button of the interface (tabs, saved palettes): a small flat cross.
 QToolButton* makeCloseButton(const QString& tooltip, QWidget* parent = nullptr);
 

@@ -33,23 +33,23 @@ constexpr int kThumb = 28;
 constexpr int kMaskThumb = 14;
 
 struct PanelButton {
-    const char* icon; // freedesktop name
+    const char* symbol;
     const char* title;
     const char* command;
 };
 constexpr PanelButton kButtons[] = {
-    {"list-add", "New Layer", "addLayer"},
-    {"folder-new", "New Group", "addLayerGroup"},
-    {"edit-copy", "Duplicate", "duplicateLayer"},
-    {"path-mask-edit", "Add Mask", "addLayerMask"},
-    {"path-clip-edit", "Toggle Clipping Mask", "toggleClippingMask"},
-    {"", "Layer Styles", "showLayerStyles"}, // no icon says it: "fx"
-    {"go-up", "Move Up", "moveLayerUp"},
-    {"go-down", "Move Down", "moveLayerDown"},
-    {"edit-delete", "Delete", "deleteLayer"},
-    {"checkbox", "Toggle Multi-Select", "toggleMultiSelect"},
-    {"edit-rename", "Rename Layer", "renameActiveLayer"},
-    {"document-export", "Export Layer as PNG", "exportLayer"},
+    {"+", "New Layer", "addLayer"},
+    {"\U0001f4c1", "New Group", "addLayerGroup"},
+    {"\u29c9", "Duplicate", "duplicateLayer"},
+    {"\u25d0", "Add Mask", "addLayerMask"},
+    {"\u2282", "Toggle Clipping Mask", "toggleClippingMask"},
+    {"fx", "Layer Styles", "showLayerStyles"},
+    {"\u2191", "Move Up", "moveLayerUp"},
+    {"\u2193", "Move Down", "moveLayerDown"},
+    {"\U0001f5d1", "Delete", "deleteLayer"},
+    {"\u2611", "Toggle Multi-Select", "toggleMultiSelect"},
+    {"\u270e", "Rename Layer", "renameActiveLayer"},
+    {"\u2b07", "Export Layer as PNG", "exportLayer"},
 };
 
 // Names are drawn from their first characters only: shaping a whole name of megabytes on
@@ -337,12 +337,7 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
         if (!m_commands.has(pb.command))
             continue;
         auto* b = new QToolButton;
-        if (*pb.icon) {
-            b->setIcon(themeIcon(pb.icon));
-            b->setIconSize(QSize(16, 16));
-        } else {
-            b->setText("fx");
-        }
+        b->setText(QString::fromUtf8(pb.symbol));
         b->setToolTip(QString::fromUtf8(pb.title));
         b->setObjectName(QString("layers-btn-") + pb.command);
         b->setAutoRaise(true);

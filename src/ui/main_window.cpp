@@ -131,6 +131,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerCommands();
     registerFileCommands();
     buildInterface();
+    applyInterfaceIcons(this);
     rebuildMenus();
     connectPointerInput();
     setHooks(m_state, m_hooks.get());
@@ -248,10 +249,9 @@ void MainWindow::buildInterface()
     m_statusPos->setObjectName("status-pos");
     m_statusTool = new QLabel;
     m_statusTool->setObjectName("status-tool");
-    auto zoomButton = [this](const QString& icon, const char* name, const QString& tip, void (*op)(EditorState&)) {
+    auto zoomButton = [this](const QString& text, const char* name, const QString& tip, void (*op)(EditorState&)) {
         auto* b = new QToolButton;
-        b->setIcon(themeIcon(icon));
-        b->setIconSize(QSize(16, 16));
+        b->setText(text);
         b->setObjectName(name);
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
@@ -260,10 +260,10 @@ void MainWindow::buildInterface()
         return b;
     };
     statusBar()->addWidget(m_statusDims);
-    statusBar()->addWidget(zoomButton("zoom-out", "status-zoom-out", "Zoom Out", zoomOut));
+    statusBar()->addWidget(zoomButton("\u2212", "status-zoom-out", "Zoom Out", zoomOut));
     statusBar()->addWidget(m_statusZoom);
-    statusBar()->addWidget(zoomButton("zoom-in", "status-zoom-in", "Zoom In", zoomIn));
-    statusBar()->addWidget(zoomButton("zoom-fit-best", "status-zoom-fit", "Fit to Screen", zoomFit));
+    statusBar()->addWidget(zoomButton("+", "status-zoom-in", "Zoom In", zoomIn));
+    statusBar()->addWidget(zoomButton("\u22a1", "status-zoom-fit", "Fit to Screen", zoomFit));
     statusBar()->addWidget(m_statusPos);
     statusBar()->addPermanentWidget(m_statusTool);
 
@@ -274,11 +274,10 @@ void MainWindow::buildInterface()
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 4, 0);
     using Op = void (*)(EditorState&);
-    for (auto [icon, tip, name, op] : {std::tuple<const char*, const char*, const char*, Op>{"edit-undo", "Undo (Ctrl+Z)", "btn-undo", undo},
-                                       std::tuple<const char*, const char*, const char*, Op>{"edit-redo", "Redo (Ctrl+Shift+Z)", "btn-redo", redo}}) {
+    for (auto [text, tip, name, op] : {std::tuple<const char*, const char*, const char*, Op>{"\u21b6", "Undo (Ctrl+Z)", "btn-undo", undo},
+                                       std::tuple<const char*, const char*, const char*, Op>{"\u21b7", "Redo (Ctrl+Shift+Z)", "btn-redo", redo}}) {
         auto* b = new QToolButton;
-        b->setIcon(themeIcon(icon));
-        b->setIconSize(QSize(18, 18));
+        b->setText(QString::fromUtf8(text));
         b->setToolTip(QString::fromUtf8(tip));
         b->setObjectName(name);
         b->setAutoRaise(true);

@@ -41,14 +41,6 @@ QToolButton* headerButton(const QString& text, const QString& tip, const char* n
     return b;
 }
 
-QToolButton* iconButton(const char* icon, const QString& tip, const char* name)
-{
-    auto* b = headerButton(QString(), tip, name);
-    b->setIcon(themeIcon(icon));
-    b->setIconSize(QSize(16, 16));
-    return b;
-}
-
 // A saved palette's row: hovering previews it, a click loads it.
 class SavedRow : public QWidget {
 public:
@@ -116,13 +108,13 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
     m_source = headerButton("CANVAS", "Extract from the canvas or the active layer", "palette-source");
     connect(m_source, &QToolButton::clicked, this, &PalettePopup::togglePaletteSource);
     head->addWidget(m_source);
-    auto* saveButton = iconButton("document-save", "Save palette", "palette-save");
+    auto* saveButton = headerButton(QString::fromUtf8("\U0001f4be"), "Save palette", "palette-save");
     connect(saveButton, &QToolButton::clicked, this, &PalettePopup::savePalette);
     head->addWidget(saveButton);
-    auto* copyButton = iconButton("edit-copy", "Copy as code", "palette-copy");
+    auto* copyButton = headerButton(QString::fromUtf8("\U0001f4cb"), "Copy as code", "palette-copy");
     connect(copyButton, &QToolButton::clicked, this, [this, copyButton] { copyPaletteMenu(copyButton); });
     head->addWidget(copyButton);
-    auto* exportButton = iconButton("document-export", "Export as PNG", "palette-export");
+    auto* exportButton = headerButton(QString::fromUtf8("\U0001f5bc"), "Export as PNG", "palette-export");
     connect(exportButton, &QToolButton::clicked, this, &PalettePopup::exportPalettePng);
     head->addWidget(exportButton);
     layout->addWidget(m_header);

@@ -55,8 +55,7 @@ ProjectTabBar::ProjectTabBar(EditorState& state, QWidget* parent) : QWidget(pare
     layout->addWidget(m_bar);
     auto* add = new QToolButton;
     add->setObjectName("tab-new");
-    add->setIcon(themeIcon("list-add"));
-    add->setIconSize(QSize(16, 16));
+    add->setText("+");
     add->setToolTip("New project tab");
     add->setAutoRaise(true);
     add->setFocusPolicy(Qt::NoFocus);

@@ -4,7 +4,6 @@
 #include "core/editor_state.h"
 #include "tools/tool.h"
 #include "tools/tool_controller.h"
-#include "ui/icons.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -12,19 +11,17 @@
 namespace tc {
 namespace {
 
-// The icon of each tool, by freedesktop name; the tooltip carries the name and key. A tool
-// without one shows its first two letters.
-QIcon iconFor(std::string_view id)
+// A short glyph per tool; the tooltip carries the name and key.
+QString glyphFor(std::string_view id)
 {
-    static const std::map<std::string_view, const char*> icons{
-        {"move", "transform-move"},       {"select-rect", "select-rectangular"},
-        {"select-ellipse", "tool_elliptical_selection"}, {"lasso", "edit-select-lasso"},
-        {"lasso-poly", "draw-polyline"},  {"brush", "draw-brush"},
-        {"eraser", "draw-eraser"},        {"pencil", "draw-freehand"},
-        {"zoom", "edit-find"},            {"hand", "transform-browse"},
+    static const std::map<std::string_view, const char*> glyphs{
+        {"move", "\u2725"}, {"select-rect", "\u2b1a"}, {"select-ellipse", "\u25cc"}, {"lasso", "\u27b0"},
+        {"lasso-poly", "\u2b20"}, {"magic-wand", "\u2728"}, {"brush", "\u270e"}, {"eraser", "\u232b"},
+        {"pencil", "\u270f"}, {"zoom", "\U0001f50d"}, {"hand", "\u270b"}, {"eyedropper", "\U0001f4a7"},
+        {"fill-bucket", "\U0001faa3"}, {"gradient", "\u25a4"}, {"shape", "\u25ad"}, {"text", "T"},
     };
-    const auto it = icons.find(id);
-    return it == icons.end() ? QIcon() : themeIcon(it->second);
+    const auto it = glyphs.find(id);
+    return it == glyphs.end() ? QString::fromUtf8(std::string(id.substr(0, 2)).c_str()) : QString::fromUtf8(it->second);
 }
 
 } // namespace
@@ -46,11 +43,7 @@ ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : Q
         const std::string id(info.id);
         b->setObjectName(QString::fromStdString("tool-" + id));
         b->setToolTip(QString::fromUtf8(info.tooltip.data(), qsizetype(info.tooltip.size())));
-        const QIcon icon = iconFor(info.id);
-        if (icon.isNull())
-            b->setText(QString::fromUtf8(std::string(info.id.substr(0, 2)).c_str()));
-        b->setIcon(icon);
-        b->setIconSize(QSize(20, 20));
+        b->setText(glyphFor(info.id));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -75,8 +68,7 @@ ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : Q
     connect(m_bg, &QToolButton::clicked, this, [this] { emit pickColorRequested(false); });
     auto* swap = new QToolButton;
     swap->setObjectName("swap-colors");
-    swap->setIcon(themeIcon("exchange-positions"));
-    swap->setIconSize(QSize(16, 16));
+    swap->setText("\u21c4");
     swap->setToolTip("Swap colors (X)");
     swap->setAutoRaise(true);
     swap->setFocusPolicy(Qt::NoFocus);
@@ -86,8 +78,7 @@ ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : Q
     layout->addWidget(swap, 0, Qt::AlignHCenter);
     m_palette = new QToolButton;
     m_palette->setObjectName("palette-btn");
-    m_palette->setIcon(themeIcon("color-management"));
-    m_palette->setIconSize(QSize(20, 20));
+    m_palette->setText(QString::fromUtf8("\U0001f3a8"));
     m_palette->setToolTip("Extract color palette from image");
     m_palette->setAutoRaise(true);
     m_palette->setFocusPolicy(Qt::NoFocus);
