@@ -1,7 +1,6 @@
 #include "ui/palette_popup.h"
 
 #include "core/color.h"
-#include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/palette.h"
 #include "io/format_codecs.h"
