@@ -157,8 +157,9 @@ void expectWhole(const QWidget* w)
         EXPECT_GE(w->width(), w->minimumSizeHint().width());
         EXPECT_GE(w->height(), w->minimumSizeHint().height());
     }
-    if (const QWidget* p = w->parentWidget())
+    if (const QWidget* p = w->parentWidget()) {
         EXPECT_TRUE(p->rect().contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y();
+    }
 }
 
 TEST_F(Looks, EveryPanelAndTheOptionsBarFitTheSmallestWindow)

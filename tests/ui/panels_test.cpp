@@ -346,8 +346,9 @@ TEST_F(Panels, RowNamesAreElidedWithinAFewHundredCharactersAndKeepTheMaskSuffix)
         EXPECT_TRUE(shown.endsWith(c.suffix));
         EXPECT_LE(fm.horizontalAdvance(shown), c.width);
         EXPECT_LE(shown.size(), 310);
-        if (c.name.size() < 30)
+        if (c.name.size() < 30) {
             EXPECT_EQ(shown, c.name + c.suffix); // what fits shows as it is, markup included
+        }
     }
 }
 
