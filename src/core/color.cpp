@@ -275,6 +275,16 @@ void setFgColor(EditorState& state, const QString& hex)
     notify(state, DocumentChange::Kind::Colors);
 }
 
+void setFgColor(EditorState& state, const Hsb& picked)
+{
+    state.hue = std::clamp(picked.h, 0.0, 1.0);
+    state.sat = std::clamp(picked.s, 0.0, 1.0);
+    state.bright = std::clamp(picked.b, 0.0, 1.0);
+    const Rgb8 c = hsbToRgb(state.hue, state.sat, state.bright);
+    state.fgColor = rgbToHex(c.r, c.g, c.b);
+    notify(state, DocumentChange::Kind::Colors);
+}
+
 void setBgColor(EditorState& state, const QString& hex)
 {
     const auto rgb = hexToRgb(hex.toStdString());
@@ -286,8 +296,9 @@ void setBgColor(EditorState& state, const QString& hex)
 
 void swapColors(EditorState& state)
 {
-    std::swap(state.fgColor, state.bgColor);
-    setFgColor(state, state.fgColor);
+    const QString foreground = state.fgColor;
+    setFgColor(state, state.bgColor);
+    setBgColor(state, foreground);
 }
 
 } // namespace tc

@@ -50,7 +50,11 @@ Hsb rgbToHsb(int r, int g, int b);
 struct EditorState;
 
 // The working colours. Each announces the change; the interface brings its controls in line.
+// Every change of a working colour goes through these setters.
 void setFgColor(EditorState& state, const QString& hex);
+// The picker's drags: the HSB state is kept as dragged (the hue survives greys) and the
+// foreground colour follows it.
+void setFgColor(EditorState& state, const Hsb& picked);
 void setBgColor(EditorState& state, const QString& hex);
 void swapColors(EditorState& state);
 

@@ -25,6 +25,7 @@ struct DocumentChange {
         Tool,
         ToolOptions, // a control of the options bar changed
         Colors,
+        Palette, // the palette popup's grid or source
         Selection,
         Guides,      // guides or grid
         Overlays,    // tool previews and other drawing over the picture

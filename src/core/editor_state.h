@@ -118,6 +118,15 @@ struct EditorState {
     // clean-up of the tool being left. Core code cannot reach the tools any other way.
     std::function<void(const std::string& name)> _toolSwitch;
 
+    // ---- palette popup ----
+    std::string _palSource = "canvas"; // or "layer": what the palette is extracted from
+    int _palCount = 6;
+    std::vector<QString> _lastPalette; // "#rrggbb", lower case: what save, copy and export use
+    // What the grid showed before a saved palette was previewed over it.
+    std::optional<std::vector<QString>> _lastPaletteBackup;
+    std::vector<QString> _paletteGrid; // the swatches shown; when empty, the message instead
+    QString _paletteMessage = QString::fromUtf8("Click \U0001f3a8 to extract");
+
     // ---- history ----
     std::vector<HistoryEntry> history;
     int historyIdx = -1;

@@ -71,6 +71,9 @@ struct DerivedSurface {
     DerivedSurface& operator=(const DerivedSurface&) { return *this; }
 };
 
+// Longer names are cut to this many characters when they are given (loading, renaming).
+inline constexpr int kMaxLayerNameLength = 255;
+
 struct Layer {
     LayerId id = newLayerId();
     QString name;
@@ -102,6 +105,8 @@ struct Layer {
     int width() const { return canvas.width(); }
     int height() const { return canvas.height(); }
     bool isText() const { return textData != nullptr; }
+    // A layer whose own pixels are drawn: not a group header, not an adjustment.
+    bool isPixelLayer() const { return !isGroup && !isAdjustment; }
 
     // Rectangle the layer covers in the document, with its quick-effect scale about the surface
     // centre (rotation not included).

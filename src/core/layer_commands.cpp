@@ -111,6 +111,23 @@ void deleteLayer(EditorState& state)
     std::set<int> selected;
     for (int i : state.selectedLayerIdxs)
         selected.insert(i);
+    if (selected.size() <= 1)
+        selected = {state.activeLayerIdx};
+    // A document keeps at least one layer that can hold pixels: groups alone hold nothing.
+    // (Deleting every layer keeps the topmost selected one, below.)
+    const auto selectedInDoc = std::count_if(selected.begin(), selected.end(), [&](int i) { return inRange(state, i); });
+    const bool everyLayer = selectedInDoc >= std::ssize(state.layers);
+    bool pixelsLeft = false;
+    for (int i = 0; i < int(state.layers.size()); ++i) {
+        const bool survives = !selected.count(i) || (everyLayer && i == *selected.begin());
+        pixelsLeft = pixelsLeft || (survives && state.layers[size_t(i)].isPixelLayer());
+    }
+    if (!pixelsLeft && std::any_of(selected.begin(), selected.end(), [&](int i) {
+            return inRange(state, i) && state.layers[size_t(i)].isPixelLayer();
+        })) {
+        toast(state, "Cannot delete the last pixel layer");
+        return;
+    }
     QString label;
     if (selected.size() > 1) {
         std::vector<int> doomed(selected.rbegin(), selected.rend()); // descending
@@ -568,19 +585,15 @@ void _renameActiveLayer(EditorState& state)
     Layer* layer = getActiveLayer(state);
     if (!layer)
         return;
-    const auto answer = state.hooks->prompt("Rename layer:", layer->name);
-    if (!answer || answer->trimmed().isEmpty())
-        return;
-    layer->name = answer->trimmed();
-    notify(state, Kind::LayersPanel);
-    pushHistory(state, "Rename Layer");
+    if (const auto answer = state.hooks->prompt("Rename layer:", layer->name))
+        renameLayer(state, state.activeLayerIdx, *answer);
 }
 
 bool renameLayer(EditorState& state, int index, const QString& text)
 {
     if (!inRange(state, index))
         return false;
-    const QString name = text.trimmed();
+    const QString name = QStringView(text).trimmed().left(kMaxLayerNameLength).toString();
     if (name.isEmpty() || name == state.layers[index].name)
         return false;
     state.layers[index].name = name;

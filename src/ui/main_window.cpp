@@ -16,7 +16,9 @@
 #include "tools/viewport.h"
 #include "ui/canvas_view.h"
 #include "ui/color_panel.h"
+#include "ui/feather_dialog.h"
 #include "ui/history_panel.h"
+#include "ui/icons.h"
 #include "ui/key_map.h"
 #include "ui/layers_panel.h"
 #include "ui/menu_spec.h"
@@ -33,12 +35,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -46,6 +44,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -132,6 +131,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerCommands();
     registerFileCommands();
     buildInterface();
+    applyInterfaceIcons(this);
     rebuildMenus();
     connectPointerInput();
     setHooks(m_state, m_hooks.get());
@@ -206,7 +206,8 @@ void MainWindow::buildInterface()
     auto* side = new QWidget;
     side->setObjectName("panels");
     auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(4, 4, 4, 4);
+    sideLayout->setContentsMargins(4, 2, 4, 2);
+    sideLayout->setSpacing(2);
     auto title = [](const char* text) {
         auto* l = new QLabel(text);
         l->setObjectName("panel-title");
@@ -222,8 +223,16 @@ void MainWindow::buildInterface()
     m_history = new HistoryPanel(m_state);
     sideLayout->addWidget(title("History"));
     sideLayout->addWidget(m_history, 1);
-    side->setMinimumWidth(240);
-    splitter->addWidget(side);
+    // The panels never squeeze below what they need to stay readable: a window shorter than
+    // that scrolls the column instead.
+    auto* sideScroll = new QScrollArea;
+    sideScroll->setObjectName("panels-scroll");
+    sideScroll->setWidget(side);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setMinimumWidth(240);
+    splitter->addWidget(sideScroll);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({1080, 280});
@@ -382,22 +391,10 @@ void MainWindow::showFeatherDialog()
 {
     if (!featherSelection(m_state))
         return;
-    QDialog dialog(this);
-    dialog.setObjectName("modal-feather");
-    dialog.setWindowTitle("Feather Selection");
-    auto* form = new QFormLayout(&dialog);
-    auto* radius = new QLineEdit("5");
-    radius->setObjectName("feather-radius");
-    radius->setValidator(new QIntValidator(1, 100, radius));
-    form->addRow("Radius", radius);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() == QDialog::Accepted)
-        doFeather(m_state, featherRadiusFromText(radius->text()));
+    if (const auto radius = askFeatherRadius(this, m_featherRadius)) {
+        m_featherRadius = *radius;
+        doFeather(m_state, *radius);
+    }
 }
 
 void MainWindow::showNewDocumentDialog()
@@ -451,6 +448,9 @@ void MainWindow::onChange(const DocumentChange& change)
     case K::Colors:
         m_toolBar->refresh();
         m_color->refresh();
+        break;
+    case K::Palette:
+        m_palette->refresh();
         break;
     case K::LayersPanel:
         m_layers->rebuild();

@@ -113,6 +113,7 @@ private:
     int m_lastExportFormat = 0;
     int m_lastExportQuality = 92;
     double m_lastExportScale = 1;
+    int m_featherRadius = 5; // the Feather dialog reopens with the radius last used
 
     CanvasView* m_canvas = nullptr;
     Ruler* m_rulerH = nullptr;

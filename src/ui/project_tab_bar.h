@@ -9,6 +9,9 @@ namespace tc {
 struct EditorState;
 class CommandRegistry;
 
+// A tab's label for a document name: "● " and the name's start, shown literally.
+QString tabTitle(const QString& name);
+
 // One tab per open document, the active one highlighted, and "+" (the command newTab) for a new
 // one. Clicking
 // switches, double-clicking renames, "×" closes.

@@ -4,7 +4,6 @@
 #include "tools/viewport.h"
 #include "ui/canvas_view.h"
 
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,8 +28,9 @@ void Ruler::paintEvent(QPaintEvent*)
         return;
     const bool horizontal = m_orientation == Qt::Horizontal;
     const ViewGeometry v = m_view.view();
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(8);
+    // As large as the strip allows above the tick marks: 10 pixels is read at a glance.
+    QFont f = font();
+    f.setPixelSize(10);
     p.setFont(f);
     const QColor ink = palette().color(QPalette::WindowText);
     p.setPen(ink);
@@ -38,11 +38,11 @@ void Ruler::paintEvent(QPaintEvent*)
     for (const RulerTick& t : rulerTicks(v, horizontal, length)) {
         if (horizontal) {
             p.fillRect(QRectF(t.position, 14, 1, 6), ink);
-            p.drawText(QPointF(t.position + 2, 12), QString::number(t.value));
+            p.drawText(QPointF(t.position + 3, 11), QString::number(t.value));
         } else {
             p.fillRect(QRectF(14, t.position, 6, 1), ink);
             p.save();
-            p.translate(10, t.position + 2);
+            p.translate(11, t.position + 2);
             p.rotate(-90);
             p.drawText(QPointF(0, 0), QString::number(t.value));
             p.restore();

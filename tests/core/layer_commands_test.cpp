@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tc {
@@ -39,6 +40,41 @@ TEST_F(LayerCommands, DeleteOneLayerAndClampTheActiveIndex)
     ASSERT_EQ(state.layers.size(), 1u);
     EXPECT_EQ(state.activeLayerIdx, 0);
     EXPECT_EQ(state.history.back().label, "Delete Layer");
+}
+
+TEST_F(LayerCommands, DeleteNeverLeavesADocumentWithoutAPixelLayer)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> selected; // the first is the active layer
+        int layersAfter;           // 3 when refused
+    };
+    const Case cases[] = {
+        {"the one pixel layer under a group", {1}, 3},
+        {"it together with the group", {1, 0}, 3},
+        {"a group", {0}, 2},
+        {"the adjustment and the group", {2, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer group("Group 1", 0, 0);
+        group.isGroup = true;
+        Layer adjustment = solidLayer("Levels", 10, 10, 0);
+        adjustment.isAdjustment = true;
+        makeDocument(10, 10, {group, solidLayer("Photo", 10, 10, 0xff336699), adjustment});
+        hooks.toasts.clear();
+        const auto entries = state.history.size();
+        state.activeLayerIdx = c.selected.front();
+        state.selectedLayerIdxs = c.selected;
+        deleteLayer(state);
+        ASSERT_EQ(int(state.layers.size()), c.layersAfter);
+        if (c.layersAfter == 3) {
+            EXPECT_EQ(hooks.toasts, QStringList{"Cannot delete the last pixel layer"});
+            EXPECT_EQ(state.history.size(), entries);
+        } else {
+            EXPECT_TRUE(std::any_of(state.layers.begin(), state.layers.end(), [](const Layer& l) { return l.isPixelLayer(); }));
+        }
+    }
 }
 
 TEST_F(LayerCommands, DuplicatingAppendsCopyToTheNameAndMakesANewIdentity)
@@ -395,6 +431,16 @@ TEST_F(LayerRowsLogic, RenamingAndVisibility)
     toggleLayerVisibility(state, 1);
     EXPECT_FALSE(state.layers[1].visible);
     EXPECT_EQ(state.history.size(), entries + 1);
+}
+
+TEST_F(LayerRowsLogic, NamesGivenByRenamingAreCutTo255Characters)
+{
+    const QString huge = " " + QString(100000, QChar('n')) + " ";
+    EXPECT_TRUE(renameLayer(state, 0, huge));
+    EXPECT_EQ(state.layers[0].name, QString(kMaxLayerNameLength, QChar('n')));
+    hooks.answers.push_back(QString(300, QChar('p')));
+    _renameActiveLayer(state);
+    EXPECT_EQ(state.layers[size_t(state.activeLayerIdx)].name, QString(kMaxLayerNameLength, QChar('p')));
 }
 
 } // namespace

@@ -185,9 +185,9 @@ TEST_F(Window, ToolKeysTakeShiftButNeverCtrlOrAltOrTextFields)
     auto* hex = find<QLineEdit>("color-hex");
     hex->setFocus();
     hex->selectAll();
-    QTest::keyClicks(hex, "h");
+    QTest::keyClicks(hex, "b");
     EXPECT_EQ(s.tool, "move");
-    EXPECT_EQ(hex->text(), "h");
+    EXPECT_EQ(hex->text(), "b");
     // A drop-down list keeps its keys too.
     auto* blend = find<QComboBox>("layer-blend");
     blend->setFocus();
