@@ -1,5 +1,6 @@
 #include "core/app_config.h"
 #include "host/command_line.h"
+#include "text/text_codec.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -49,6 +50,8 @@ private:
 int main(int argc, char* argv[])
 {
     try {
+        // Text layers travel in project files from the first read on.
+        tc::registerTextDataCodec();
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);

@@ -131,6 +131,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     });
     registerCommands();
     registerFileCommands();
+    registerGeneratorCommands();
     buildInterface();
     rebuildMenus();
     connectPointerInput();

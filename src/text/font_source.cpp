@@ -1,0 +1,52 @@
+#include "text/font_source.h"
+
+#include "core/font_spec.h"
+
+#include <QFontDatabase>
+
+#include <atomic>
+
+namespace tc {
+namespace {
+
+std::atomic<FontSource*> g_source{nullptr};
+
+} // namespace
+
+bool FontSource::isAvailable(const QString& family) const
+{
+    return QFontDatabase::hasFamily(family);
+}
+
+void FontSource::request(const FontRequest&, std::function<void()> done)
+{
+    // Installed families are there already; nothing to fetch.
+    if (done)
+        done();
+}
+
+FontSource& fontSource()
+{
+    static FontSource system;
+    FontSource* s = g_source.load();
+    return s ? *s : system;
+}
+
+void setFontSource(FontSource* source)
+{
+    g_source.store(source);
+}
+
+TextFace textFace(const QString& family, double sizePx, bool bold, bool italic)
+{
+    FontSpec spec;
+    spec.families = {family, "sans-serif"};
+    spec.sizePx = sizePx;
+    spec.weight = bold ? 700 : 400;
+    spec.italic = italic;
+    TextFace face{spec.toQFont(), 1.0};
+    face.scale = sizePx / face.font.pixelSize();
+    return face;
+}
+
+} // namespace tc
