@@ -36,7 +36,7 @@ void BM_RenderTextLayer(benchmark::State& st)
         benchmark::DoNotOptimize(layer);
     }
 }
-BENCHMARK(BM_RenderTextLayer)->ArgName("warp")->Arg(int(TextWarp::None))->Arg(int(TextWarp::Arc))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTextLayer)->MeasureProcessCPUTime()->ArgName("warp")->Arg(int(TextWarp::None))->Arg(int(TextWarp::Arc))->Unit(benchmark::kMillisecond);
 
 // The styler at display size (a 700 px wide preview) and at its full sizes.
 void BM_StylerRender(benchmark::State& st)
@@ -55,6 +55,7 @@ void BM_StylerRender(benchmark::State& st)
     }
 }
 BENCHMARK(BM_StylerRender)
+    ->MeasureProcessCPUTime()
     ->ArgNames({"w", "h", "scalePct"})
     ->Args({1200, 800, 58})
     ->Args({1200, 800, 100})

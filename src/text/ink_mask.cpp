@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,16 +16,18 @@ namespace tc {
 namespace {
 
 // One box of the three-box Gaussian: the average over [i - left, i + right], zero outside.
+// Sums of bytes stay below 256 x the box, so the rounded average fits 32-bit arithmetic, which
+// keeps the column loops vectorised.
 struct Box {
     int left, right;
-    uint64_t mul, half;
+    uint32_t mul, half;
     Box(int l, int r) : left(l), right(r)
     {
-        const uint64_t d = uint64_t(l + r + 1);
-        mul = ((uint64_t(1) << 32) + d - 1) / d;
+        const uint32_t d = uint32_t(l + r + 1);
+        mul = ((uint32_t(1) << 24) + d - 1) / d;
         half = d / 2;
     }
-    uint8_t average(uint32_t sum) const { return uint8_t(((sum + half) * mul) >> 32); }
+    uint8_t average(uint32_t sum) const { return uint8_t(((sum + half) * mul) >> 24); }
 };
 
 // The boxes of the Filter Effects approximation, as the surface blur uses them.
@@ -32,20 +36,6 @@ std::array<Box, 3> boxesFor(int d)
     if (d % 2 == 1)
         return {Box(d / 2, d / 2), Box(d / 2, d / 2), Box(d / 2, d / 2)};
     return {Box(d / 2, d / 2 - 1), Box(d / 2 - 1, d / 2), Box(d / 2, d / 2)};
-}
-
-void boxRow(const Box& box, const uint8_t* in, uint8_t* out, int n)
-{
-    uint32_t sum = 0;
-    for (int i = 0; i <= std::min(box.right, n - 1); ++i)
-        sum += in[i];
-    for (int x = 0; x < n; ++x) {
-        out[x] = box.average(sum);
-        if (x + box.right + 1 < n)
-            sum += in[x + box.right + 1];
-        if (x - box.left >= 0)
-            sum -= in[x - box.left];
-    }
 }
 
 // Box down the columns [c0, c1) of a w-wide buffer of h rows, with one running sum per column.
@@ -73,6 +63,67 @@ void boxColumns(const Box& box, const uint8_t* in, uint8_t* out, int w, int h, i
                 sums[i] -= r[i];
         }
     }
+}
+
+// The three boxes down every column of a w x h buffer, from `a` back into `b`.
+void threeBoxesDown(const std::array<Box, 3>& boxes, uint8_t* a, uint8_t* b, int w, int h)
+{
+    parallelFor(0, w, [&](int c0, int c1) {
+        boxColumns(boxes[0], a, b, w, h, c0, c1);
+        boxColumns(boxes[1], b, a, w, h, c0, c1);
+        boxColumns(boxes[2], a, b, w, h, c0, c1);
+    }, 64);
+}
+
+// A 16 x 16 block of bytes transposed in registers: four rounds of interleaving.
+void transposeBlock(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride)
+{
+    __m128i a[16], b[16];
+    for (int i = 0; i < 16; ++i)
+        a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * inStride));
+    for (int i = 0; i < 8; ++i) {
+        b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
+        b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
+    }
+    for (int j = 0; j < 4; ++j) {
+        a[4 * j] = _mm_unpacklo_epi16(b[4 * j], b[4 * j + 2]);
+        a[4 * j + 1] = _mm_unpackhi_epi16(b[4 * j], b[4 * j + 2]);
+        a[4 * j + 2] = _mm_unpacklo_epi16(b[4 * j + 1], b[4 * j + 3]);
+        a[4 * j + 3] = _mm_unpackhi_epi16(b[4 * j + 1], b[4 * j + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        b[2 * k] = _mm_unpacklo_epi32(a[k], a[k + 4]);
+        b[2 * k + 1] = _mm_unpackhi_epi32(a[k], a[k + 4]);
+        b[8 + 2 * k] = _mm_unpacklo_epi32(a[8 + k], a[12 + k]);
+        b[8 + 2 * k + 1] = _mm_unpackhi_epi32(a[8 + k], a[12 + k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        auto store = [&](int row, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + row * outStride), v); };
+        store(4 * k, _mm_unpacklo_epi64(b[2 * k], b[8 + 2 * k]));
+        store(4 * k + 1, _mm_unpackhi_epi64(b[2 * k], b[8 + 2 * k]));
+        store(4 * k + 2, _mm_unpacklo_epi64(b[2 * k + 1], b[8 + 2 * k + 1]));
+        store(4 * k + 3, _mm_unpackhi_epi64(b[2 * k + 1], b[8 + 2 * k + 1]));
+    }
+}
+
+// out (h x w) = in (w x h) transposed: whole 16 x 16 blocks in registers, the ragged edges byte
+// by byte.
+void transpose(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride, int w, int h)
+{
+    constexpr int kBlock = 16;
+    const int fullW = w / kBlock * kBlock, fullH = h / kBlock * kBlock;
+    parallelFor(0, (h + kBlock - 1) / kBlock, [&](int t0, int t1) {
+        for (int by = t0 * kBlock; by < std::min(h, t1 * kBlock); by += kBlock) {
+            if (by < fullH) {
+                for (int bx = 0; bx < fullW; bx += kBlock)
+                    transposeBlock(in + size_t(by) * inStride + bx, inStride, out + size_t(bx) * outStride + by, outStride);
+            }
+            const int x0 = by < fullH ? fullW : 0;
+            for (int y = by; y < std::min(h, by + kBlock); ++y)
+                for (int x = x0; x < w; ++x)
+                    out[size_t(x) * outStride + y] = in[size_t(y) * inStride + x];
+        }
+    }, 1);
 }
 
 QRect alignedOut(const QRectF& r)
@@ -124,12 +175,22 @@ void InkMask::stroke(const QPainterPath& path, double width, QPointF offset)
     grow(path.controlPointRect().adjusted(-width / 2, -width / 2, width / 2, width / 2).translated(offset));
 }
 
-void InkMask::copyFrom(const InkMask& other)
+void InkMask::copyFrom(const InkMask& other, QPoint shift)
 {
     clear();
-    for (int y = other.m_ink.top(); y <= other.m_ink.bottom(); ++y)
-        std::memcpy(writableRow(y) + other.m_ink.left(), other.row(y) + other.m_ink.left(), size_t(other.m_ink.width()));
-    m_ink = other.m_ink;
+    add(other, shift);
+}
+
+void InkMask::add(const InkMask& other, QPoint shift)
+{
+    const QRect to = other.m_ink.translated(shift) & bounds();
+    for (int y = to.top(); y <= to.bottom(); ++y) {
+        uint8_t* r = writableRow(y);
+        const uint8_t* o = other.row(y - shift.y()) - shift.x();
+        for (int x = to.left(); x <= to.right(); ++x)
+            r[x] = uint8_t(o[x] + r[x] - div255(uint32_t(o[x]) * r[x]));
+    }
+    m_ink |= to;
 }
 
 void InkMask::fillRect(const QRect& area)
@@ -150,27 +211,19 @@ void InkMask::blur(double sigma)
     const int w = area.width(), h = area.height();
     const auto boxes = boxesFor(d);
 
-    // Rows in place through two row buffers, into the scratch copy of the area.
+    // Down the columns, then down the columns of the transposed picture (its rows), so that
+    // every pass runs over many running sums at once.
     m_scratch.resize(size_t(w) * h * 2);
     uint8_t* a = m_scratch.data();
     uint8_t* b = a + size_t(w) * h;
-    parallelFor(0, h, [&](int y0, int y1) {
-        std::vector<uint8_t> t1(w), t2(w);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* src = row(area.top() + y) + area.left();
-            boxRow(boxes[0], src, t1.data(), w);
-            boxRow(boxes[1], t1.data(), t2.data(), w);
-            boxRow(boxes[2], t2.data(), a + size_t(y) * w, w);
-        }
-    }, 16);
-    // Columns, a band of them per task, back and forth between the two buffers.
-    parallelFor(0, w, [&](int c0, int c1) {
-        boxColumns(boxes[0], a, b, w, h, c0, c1);
-        boxColumns(boxes[1], b, a, w, h, c0, c1);
-        boxColumns(boxes[2], a, b, w, h, c0, c1);
-    }, 64);
+    uint8_t* origin = writableRow(area.top()) + area.left();
+    const size_t stride = size_t(m_image.bytesPerLine());
     for (int y = 0; y < h; ++y)
-        std::memcpy(writableRow(area.top() + y) + area.left(), b + size_t(y) * w, size_t(w));
+        std::memcpy(a + size_t(y) * w, origin + y * stride, size_t(w));
+    threeBoxesDown(boxes, a, b, w, h);
+    transpose(b, size_t(w), a, size_t(h), w, h);
+    threeBoxesDown(boxes, a, b, h, w);
+    transpose(b, size_t(h), origin, stride, h, w);
     m_ink = area;
 }
 
@@ -203,13 +256,50 @@ void InkMask::cutOut(const InkMask& other, QPoint shift)
     }
 }
 
-void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, double alpha)
+namespace {
+
+// x's four channels times a / 255, two channels per multiply.
+inline uint32_t byteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+AlphaCurve alphaCurve(double alpha)
+{
+    AlphaCurve c;
+    const double a = std::clamp(alpha, 0.0, 1.0);
+    for (int m = 0; m < 256; ++m)
+        c[m] = uint8_t(std::lround(m * a));
+    return c;
+}
+
+AlphaCurve alphaCurveTwice(double alpha)
+{
+    AlphaCurve c;
+    const double a = std::clamp(alpha, 0.0, 1.0);
+    for (int m = 0; m < 256; ++m) {
+        const double once = m / 255.0 * a;
+        c[m] = uint8_t(std::lround(255 * (1 - (1 - once) * (1 - once))));
+    }
+    return c;
+}
+
+void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, const AlphaCurve& curve)
 {
     const QRect dst = mask.ink().translated(at) & target.rect();
-    const uint32_t ga = uint32_t(std::clamp(std::lround(alpha * 255), 0L, 255L));
-    if (dst.isEmpty() || ga == 0)
+    if (dst.isEmpty() || curve[255] == 0)
         return;
-    const uint32_t r = uint32_t(qRed(rgb)), g = uint32_t(qGreen(rgb)), b = uint32_t(qBlue(rgb));
+    // The colour premultiplied at every alpha, so a pixel costs one look-up and one blend.
+    std::array<uint32_t, 256> source;
+    for (uint32_t a = 0; a < 256; ++a)
+        source[a] = packArgb(a, div255(uint32_t(qRed(rgb)) * a), div255(uint32_t(qGreen(rgb)) * a),
+                             div255(uint32_t(qBlue(rgb)) * a));
     uint32_t* bits = target.bits(dst);
     const int stride = target.stride();
     parallelFor(dst.top(), dst.bottom() + 1, [&](int y0, int y1) {
@@ -217,12 +307,10 @@ void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, double 
             uint32_t* out = bits + size_t(y) * stride;
             const uint8_t* m = mask.row(y - at.y()) - at.x();
             for (int x = dst.left(); x <= dst.right(); ++x) {
-                const uint32_t a = div255(m[x] * ga);
+                const uint32_t a = curve[m[x]];
                 if (a == 0)
                     continue;
-                const uint32_t d = out[x], k = 255 - a;
-                out[x] = packArgb(a + div255(alphaOf(d) * k), div255(r * a) + div255(redOf(d) * k),
-                                  div255(g * a) + div255(greenOf(d) * k), div255(b * a) + div255(blueOf(d) * k));
+                out[x] = a == 255 ? source[255] : source[a] + byteMul(out[x], 255 - a);
             }
         }
     }, 32);
@@ -231,8 +319,8 @@ void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, double 
 void paintInkImage(Surface& target, const InkMask& mask, const QImage& source, QPoint origin, double alpha)
 {
     const QRect dst = mask.ink() & target.rect() & QRect(origin, source.size());
-    const uint32_t ga = uint32_t(std::clamp(std::lround(alpha * 255), 0L, 255L));
-    if (dst.isEmpty() || ga == 0)
+    const AlphaCurve curve = alphaCurve(alpha);
+    if (dst.isEmpty() || curve[255] == 0)
         return;
     uint32_t* bits = target.bits(dst);
     const int stride = target.stride();
@@ -242,15 +330,11 @@ void paintInkImage(Surface& target, const InkMask& mask, const QImage& source, Q
             const uint8_t* m = mask.row(y);
             const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y - origin.y())) - origin.x();
             for (int x = dst.left(); x <= dst.right(); ++x) {
-                const uint32_t cover = div255(m[x] * ga);
+                const uint32_t cover = curve[m[x]];
                 if (cover == 0)
                     continue;
-                const uint32_t p = s[x];
-                const uint32_t a = div255(alphaOf(p) * cover);
-                const uint32_t d = out[x], k = 255 - a;
-                out[x] = packArgb(a + div255(alphaOf(d) * k), div255(redOf(p) * cover) + div255(redOf(d) * k),
-                                  div255(greenOf(p) * cover) + div255(greenOf(d) * k),
-                                  div255(blueOf(p) * cover) + div255(blueOf(d) * k));
+                const uint32_t p = cover == 255 ? s[x] : byteMul(s[x], cover);
+                out[x] = p + byteMul(out[x], 255 - alphaOf(p));
             }
         }
     }, 32);

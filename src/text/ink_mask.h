@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QRgb>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +32,10 @@ public:
     // Adds coverage (source-over): the path filled, or stroked `width` wide with round joins.
     void fill(const QPainterPath& path, QPointF offset = {});
     void stroke(const QPainterPath& path, double width, QPointF offset = {});
-    void copyFrom(const InkMask& other);
+    // The other's coverage moved by `shift`, replacing this one's.
+    void copyFrom(const InkMask& other, QPoint shift = {});
+    // Adds the other's coverage moved by `shift` (source-over).
+    void add(const InkMask& other, QPoint shift = {});
     // Gaussian blur of standard deviation sigma (three boxes), spreading the ink box.
     void blur(double sigma);
     // Coverage times the other's coverage at (p + shift): destination-in.
@@ -50,9 +54,19 @@ private:
     std::vector<uint8_t> m_scratch;
 };
 
-// Draws `rgb` through the mask at `alpha` (0..1) source-over onto the surface, the mask's top-left
-// placed at `at`.
-void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, double alpha);
+// The alpha a colour is drawn with for each coverage value.
+using AlphaCurve = std::array<uint8_t, 256>;
+// Coverage times `alpha` (0..1).
+AlphaCurve alphaCurve(double alpha);
+// What drawing twice at `alpha` gives: 1 - (1 - coverage x alpha)^2.
+AlphaCurve alphaCurveTwice(double alpha);
+
+// Draws `rgb` through the mask source-over onto the surface, the mask's top-left placed at `at`.
+void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, const AlphaCurve& curve);
+inline void paintInk(Surface& target, const InkMask& mask, QPoint at, QRgb rgb, double alpha)
+{
+    paintInk(target, mask, at, rgb, alphaCurve(alpha));
+}
 // Draws premultiplied ARGB32 `source` (its top-left at `origin` in the surface) kept only where
 // the mask covers, source-over at `alpha`.
 void paintInkImage(Surface& target, const InkMask& mask, const QImage& source, QPoint origin, double alpha);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace tc {
@@ -133,13 +134,22 @@ void paintTextPasses(Surface& out, const TextLayout& layout, const TextData& rec
     const QPainterPath glyphs = layoutGlyphs(layout);
     const QPainterPath bars = layoutBars(layout, record.underline, record.strikethrough);
     const int W = out.width(), H = out.height();
-    // Two reused masks: the silhouette, kept for the whole render, and the pass at hand.
+    // Shapes are rasterised once and moved where a pass needs them, so shadow and bevel offsets
+    // fall on whole pixels. The silhouette lasts the whole render; `work` holds the pass at hand;
+    // glyph strokes are kept by width.
     InkMask silhouette(W, H), work(W, H);
-    auto drawSilhouette = [&](InkMask& m, QPointF at) {
-        m.fill(glyphs, at);
-        m.fill(bars, at);
+    silhouette.fill(glyphs);
+    silhouette.fill(bars);
+    std::map<double, InkMask> strokes;
+    auto stroke = [&](double width) -> const InkMask& {
+        auto it = strokes.find(width);
+        if (it == strokes.end()) {
+            it = strokes.emplace(width, InkMask(W, H)).first;
+            it->second.stroke(glyphs, width);
+        }
+        return it->second;
     };
-    drawSilhouette(silhouette, {});
+    auto whole = [](double x, double y) { return QPoint(int(std::lround(x)), int(std::lround(y))); };
 
     const std::vector<TextOutline> outlines = largestFirst(record.outlines.value_or(std::vector<TextOutline>{}));
     const double maxOutline = outlines.empty() ? 0.0 : std::max(0.0, outlines.front().size);
@@ -151,42 +161,34 @@ void paintTextPasses(Surface& out, const TextLayout& layout, const TextData& rec
     // 2. Outer glow: twice wide and soft, then once tighter.
     if (record.glow.enabled) {
         const TextGlow& glow = record.glow;
-        auto glowShape = [&](double blur) {
-            work.clear();
-            drawSilhouette(work, {});
-            if (glow.spread > 0)
-                work.stroke(glyphs, 2 * glow.spread);
-            work.blur(blur);
-        };
         const QRgb color = rgbOf(glow.color);
-        glowShape(glow.blur);
-        paintInk(out, work, {}, color, 0.6);
-        paintInk(out, work, {}, color, 0.6);
-        glowShape(std::round(0.4 * glow.blur));
-        paintInk(out, work, {}, color, 0.4);
+        work.copyFrom(silhouette);
+        if (glow.spread > 0)
+            work.add(stroke(2 * glow.spread));
+        InkMask tight(W, H);
+        tight.copyFrom(work);
+        work.blur(glow.blur);
+        paintInk(out, work, {}, color, alphaCurveTwice(0.6));
+        tight.blur(std::round(0.4 * glow.blur));
+        paintInk(out, tight, {}, color, 0.4);
     }
 
     // 3. Shadows, the first of the list last so that it lies on top.
     const std::vector<TextShadow>& shadows = record.shadows.value_or(std::vector<TextShadow>{});
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
-        const QPointF at(it->offsetX, it->offsetY);
-        work.clear();
-        drawSilhouette(work, at);
+        const QPoint at = whole(it->offsetX, it->offsetY);
+        work.copyFrom(silhouette, at);
         if (maxOutline > 0)
-            work.stroke(glyphs, maxOutline, at);
+            work.add(stroke(maxOutline), at);
         if (it->blur > 0)
             work.blur(it->blur);
         paintInk(out, work, {}, rgbOf(it->color), (it->opacity == 0 ? 100 : it->opacity) / 100);
     }
 
     // 4. Outlines, largest first; each reaches `size` beyond the glyph edge.
-    for (const TextOutline& o : outlines) {
-        if (!(o.size > 0))
-            continue;
-        work.clear();
-        work.stroke(glyphs, 2 * o.size);
-        paintInk(out, work, {}, rgbOf(o.color), 1);
-    }
+    for (const TextOutline& o : outlines)
+        if (o.size > 0)
+            paintInk(out, stroke(2 * o.size), {}, rgbOf(o.color), 1);
 
     // 5. Extrusion: the silhouette with its outlines, stepped back from the far end in darker
     // shades. One shape, drawn at each step.
@@ -197,7 +199,7 @@ void paintTextPasses(Surface& out, const TextLayout& layout, const TextData& rec
         work.copyFrom(silhouette);
         for (const TextOutline& o : outlines)
             if (o.size > 0)
-                work.stroke(glyphs, 2 * o.size);
+                work.add(stroke(2 * o.size));
         const QRgb base = rgbOf(ex.color, qRgb(0x33, 0x33, 0x33));
         for (int step = depth; step >= 1; --step) {
             const double k = 1 - 0.3 * step / depth;
@@ -222,22 +224,21 @@ void paintTextPasses(Surface& out, const TextLayout& layout, const TextData& rec
         const double s = bevel.softness == 0 ? 1 : bevel.softness;
         const bool sunken = bevel.style == BevelStyle::Sunken;
         const double flip = bevel.style == BevelStyle::Pillow ? -1 : 1;
-        auto edge = [&](QPointF at, QRgb color, double alpha) {
-            work.clear();
-            drawSilhouette(work, at);
+        auto edge = [&](QPoint at, QRgb color, double alpha) {
+            work.copyFrom(silhouette, at);
             work.keepInside(silhouette);
             work.blur(s);
             paintInk(out, work, {}, color, alpha);
         };
-        edge(QPointF(-d, -d) * flip, qRgb(255, 255, 255), sunken ? 0.15 : 0.6);
-        edge(QPointF(d, d) * flip, qRgb(0, 0, 0), sunken ? 0.6 : 0.4);
+        edge(whole(-d * flip, -d * flip), qRgb(255, 255, 255), sunken ? 0.15 : 0.6);
+        edge(whole(d * flip, d * flip), qRgb(0, 0, 0), sunken ? 0.6 : 0.4);
     }
 
-    // 8. Inner shadow: the silhouette less itself moved against the offset (whole pixels).
+    // 8. Inner shadow: the silhouette less itself moved against the offset.
     if (record.innerShadow && record.innerShadow->enabled) {
         const TextInnerShadow& inner = *record.innerShadow;
         work.copyFrom(silhouette);
-        work.cutOut(silhouette, QPoint(int(std::lround(inner.x)), int(std::lround(inner.y))));
+        work.cutOut(silhouette, whole(inner.x, inner.y));
         if (inner.blur > 0)
             work.blur(inner.blur);
         paintInk(out, work, {}, rgbOf(inner.color), 0.7);

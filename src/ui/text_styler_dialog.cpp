@@ -260,11 +260,13 @@ QWidget* TextStylerDialog::buildControls()
         });
         return c;
     };
-    auto group = [](QWidget*& into) {
-        into = new QWidget;
-        auto* f = new QFormLayout(into);
-        f->setContentsMargins(0, 0, 0, 0);
-        return f;
+    // Rows shown and hidden together stay in the one form, so that every label lines up.
+    auto addRow = [form](std::vector<QWidget*>& group, const QString& label, QWidget* field) {
+        if (label.isEmpty())
+            form->addRow(field);
+        else
+            form->addRow(label, field);
+        group.push_back(field);
     };
 
     m_text = new QPlainTextEdit;
@@ -306,34 +308,29 @@ QWidget* TextStylerDialog::buildControls()
     });
     form->addRow("Fill Style", m_fillStyle);
 
-    QFormLayout* solid = group(m_solidGroup);
     m_color = well("ts-color", "Color");
-    solid->addRow("Color", m_color);
-    form->addRow(m_solidGroup);
+    addRow(m_solidRows, "Color", m_color);
 
-    QFormLayout* gradient = group(m_gradientGroup);
     m_color1 = well("ts-color1", "Color 1");
     m_color2 = well("ts-color2", "Color 2");
     m_angle = slider("ts-angle", 0, 360, 1, 0, "\u00b0");
-    gradient->addRow("Color 1", m_color1);
-    gradient->addRow("Color 2", m_color2);
-    gradient->addRow("Angle", sliderRow(m_angle));
-    form->addRow(m_gradientGroup);
+    addRow(m_gradientRows, "Color 1", m_color1);
+    addRow(m_gradientRows, "Color 2", m_color2);
+    addRow(m_gradientRows, "Angle", sliderRow(m_angle));
 
-    QFormLayout* image = group(m_imageGroup);
     auto* choose = new QPushButton("Choose Image\u2026");
     choose->setObjectName("ts-choose-image");
     connect(choose, &QPushButton::clicked, this, &TextStylerDialog::chooseImage);
-    image->addRow(choose);
+    addRow(m_imageRows, {}, choose);
     m_imageInfo = hint("No image loaded. Drag canvas to pan once loaded.");
     m_imageInfo->setObjectName("ts-image-info");
-    image->addRow(m_imageInfo);
+    addRow(m_imageRows, {}, m_imageInfo);
     m_zoom = slider("ts-zoom", 0.5, 4, 0.1, 1, "\u00d7");
     m_panX = slider("ts-pan-x", -100, 100, 1, 0, "");
     m_panY = slider("ts-pan-y", -100, 100, 1, 0, "");
-    image->addRow("Zoom", sliderRow(m_zoom));
-    image->addRow("Pan X", sliderRow(m_panX));
-    image->addRow("Pan Y", sliderRow(m_panY));
+    addRow(m_imageRows, "Zoom", sliderRow(m_zoom));
+    addRow(m_imageRows, "Pan X", sliderRow(m_panX));
+    addRow(m_imageRows, "Pan Y", sliderRow(m_panY));
     auto* reset = new QPushButton("\u21ba Reset");
     reset->setObjectName("ts-image-reset");
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -342,9 +339,8 @@ QWidget* TextStylerDialog::buildControls()
         m_panY->setValue(0);
     });
     m_perLetter = check("ts-per-letter", "Per-letter");
-    image->addRow(row({reset, m_perLetter}));
-    image->addRow(hint("Per-letter off = image spans all text. On = each letter has full image."));
-    form->addRow(m_imageGroup);
+    addRow(m_imageRows, {}, row({reset, m_perLetter}));
+    addRow(m_imageRows, {}, hint("Per-letter off = image spans all text. On = each letter has full image."));
 
     m_outline = check("ts-outline", "Outline (stroke)");
     m_outlineColor = well("ts-outline-color", "Outline Color");
@@ -366,33 +362,31 @@ QWidget* TextStylerDialog::buildControls()
 
     m_transparent = check("ts-transparent", "Transparent background");
     form->addRow(m_transparent);
-    QFormLayout* bg = group(m_bgRow);
     m_bgColor = well("ts-bg-color", "Background Color");
-    bg->addRow("BG Color", m_bgColor);
-    form->addRow(m_bgRow);
+    addRow(m_bgRows, "BG Color", m_bgColor);
 
     m_advancedToggle = new QPushButton("\u2699 Advanced");
     m_advancedToggle->setObjectName("ts-advanced");
     m_advancedToggle->setCheckable(true);
     connect(m_advancedToggle, &QPushButton::toggled, this, &TextStylerDialog::syncVisibility);
     form->addRow(m_advancedToggle);
-    QFormLayout* adv = group(m_advanced);
+    std::vector<QWidget*>& adv = m_advancedRows;
     m_stretchX = slider("ts-stretch-x", 0.5, 2.5, 0.05, 2, "");
     m_stretchY = slider("ts-stretch-y", 0.5, 2.5, 0.05, 2, "");
     m_spacing = slider("ts-spacing", -15, 60, 1, 0, "px");
     m_lineHeight = slider("ts-line-height", 0.7, 2, 0.05, 2, "");
     m_arch = slider("ts-arch", -100, 100, 1, 0, "");
-    adv->addRow("Stretch X", sliderRow(m_stretchX));
-    adv->addRow("Stretch Y", sliderRow(m_stretchY));
-    adv->addRow("Spacing", sliderRow(m_spacing));
-    adv->addRow("Line H", sliderRow(m_lineHeight));
-    adv->addRow("Arch", sliderRow(m_arch));
+    addRow(adv, "Stretch X", sliderRow(m_stretchX));
+    addRow(adv, "Stretch Y", sliderRow(m_stretchY));
+    addRow(adv, "Spacing", sliderRow(m_spacing));
+    addRow(adv, "Line H", sliderRow(m_lineHeight));
+    addRow(adv, "Arch", sliderRow(m_arch));
     m_aspect = new QComboBox;
     m_aspect->setObjectName("ts-aspect");
     for (const TsAspectInfo& a : kTsAspects)
         m_aspect->addItem(QString::fromUtf8(a.label), int(a.aspect));
     connect(m_aspect, &QComboBox::currentIndexChanged, this, changed);
-    adv->addRow("Aspect", m_aspect);
+    addRow(adv, "Aspect", m_aspect);
     m_warp = new QComboBox;
     m_warp->setObjectName("ts-warp");
     for (const TsWarpInfo& w : kTsWarps)
@@ -401,12 +395,10 @@ QWidget* TextStylerDialog::buildControls()
         syncVisibility();
         scheduleRedraw();
     });
-    adv->addRow("Warp", m_warp);
-    QFormLayout* amount = group(m_amountRow);
+    addRow(adv, "Warp", m_warp);
     m_amount = slider("ts-warp-amount", -100, 100, 1, 0, "");
-    amount->addRow("Amount", sliderRow(m_amount));
-    adv->addRow(m_amountRow);
-    form->addRow(m_advanced);
+    addRow(m_amountRows, "Amount", sliderRow(m_amount));
+    m_form = form;
     return panel;
 }
 
@@ -497,12 +489,17 @@ void TextStylerDialog::setSettings(const TextStylerSettings& s)
 void TextStylerDialog::syncVisibility()
 {
     const TextStylerSettings s = settings();
-    m_solidGroup->setVisible(s.fillStyle == TsFillStyle::Solid);
-    m_gradientGroup->setVisible(s.fillStyle == TsFillStyle::Gradient);
-    m_imageGroup->setVisible(s.fillStyle == TsFillStyle::Image);
-    m_bgRow->setVisible(!s.transparent);
-    m_advanced->setVisible(m_advancedToggle->isChecked());
-    m_amountRow->setVisible(s.warp != TsWarp::None);
+    auto show = [this](const std::vector<QWidget*>& rows, bool on) {
+        for (QWidget* field : rows)
+            m_form->setRowVisible(field, on);
+    };
+    const bool advanced = m_advancedToggle->isChecked();
+    show(m_solidRows, s.fillStyle == TsFillStyle::Solid);
+    show(m_gradientRows, s.fillStyle == TsFillStyle::Gradient);
+    show(m_imageRows, s.fillStyle == TsFillStyle::Image);
+    show(m_bgRows, !s.transparent);
+    show(m_advancedRows, advanced);
+    show(m_amountRows, advanced && s.warp != TsWarp::None);
 }
 
 void TextStylerDialog::prepare(bool fromActiveTextLayer)

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -76,9 +77,9 @@ private:
     QComboBox* m_font = nullptr;
     TsSlider* m_size = nullptr;
     QComboBox* m_fillStyle = nullptr;
-    QWidget* m_solidGroup = nullptr;
-    QWidget* m_gradientGroup = nullptr;
-    QWidget* m_imageGroup = nullptr;
+    // Rows of the form that show and hide together, by their field widgets.
+    QFormLayout* m_form = nullptr;
+    std::vector<QWidget*> m_solidRows, m_gradientRows, m_imageRows, m_bgRows, m_advancedRows, m_amountRows;
     TsColorWell* m_color = nullptr;
     TsColorWell* m_color1 = nullptr;
     TsColorWell* m_color2 = nullptr;
@@ -97,10 +98,8 @@ private:
     TsSlider* m_shadowX = nullptr;
     TsSlider* m_shadowY = nullptr;
     QCheckBox* m_transparent = nullptr;
-    QWidget* m_bgRow = nullptr;
     TsColorWell* m_bgColor = nullptr;
     QPushButton* m_advancedToggle = nullptr;
-    QWidget* m_advanced = nullptr;
     TsSlider* m_stretchX = nullptr;
     TsSlider* m_stretchY = nullptr;
     TsSlider* m_spacing = nullptr;
@@ -108,7 +107,6 @@ private:
     TsSlider* m_arch = nullptr;
     QComboBox* m_aspect = nullptr;
     QComboBox* m_warp = nullptr;
-    QWidget* m_amountRow = nullptr;
     TsSlider* m_amount = nullptr;
 
     TsPreview* m_view = nullptr;
