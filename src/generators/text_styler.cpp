@@ -68,7 +68,7 @@ QSize tsCanvasSize(const TextStylerSettings& settings, const EditorState& state)
     if (settings.aspect == TsAspect::Match && documentOpen(state))
         return {state.docW, state.docH};
     for (const TsAspectInfo& a : kTsAspects)
-        if (a.aspect == settings.aspect && a.width > 0)
+        if (a.value == settings.aspect && a.width > 0)
             return {a.width, a.height};
     return {1200, 800};
 }
@@ -81,9 +81,9 @@ QString tsStatusText(const TextStylerSettings& settings, QSize canvas)
     QString status = QString::number(lines) + (lines == 1 ? " line" : " lines") + " \u00b7 " + QString::number(chars) +
                      " chars \u00b7 " + QString::number(canvas.width()) + "\u00d7" + QString::number(canvas.height());
     if (settings.warp != TsWarp::None && settings.warpAmount != 0) {
-        for (const TsWarpInfo& w : kTsWarps)
-            if (w.warp == settings.warp)
-                status += " \u00b7 " + QString::fromLatin1(w.value.data(), qsizetype(w.value.size()));
+        for (const TsChoice<TsWarp>& w : kTsWarps)
+            if (w.value == settings.warp)
+                status += " \u00b7 " + QString::fromLatin1(w.name.data(), qsizetype(w.name.size()));
     }
     return status;
 }

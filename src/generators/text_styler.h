@@ -27,24 +27,22 @@ enum class TsFillStyle { Solid, Gradient, Image, Outline };
 enum class TsWarp { None, Arc, Arch, Wave, Flag, Bulge, Pinch, Twist, Fisheye };
 enum class TsAspect { Match, Wide, Square, Tall, Banner, FullHd };
 
-struct TsFillStyleInfo {
-    TsFillStyle style;
-    std::string_view value;
+// A choice of a closed set: its value, its name and its label.
+template <class E>
+struct TsChoice {
+    E value;
+    std::string_view name;
     const char* label;
 };
-inline constexpr std::array<TsFillStyleInfo, 4> kTsFillStyles{{
+
+inline constexpr std::array<TsChoice<TsFillStyle>, 4> kTsFillStyles{{
     {TsFillStyle::Solid, "solid", "Solid Color"},
     {TsFillStyle::Gradient, "gradient", "Gradient"},
     {TsFillStyle::Image, "image", "Image Fill"},
     {TsFillStyle::Outline, "outline", "Outline Only"},
 }};
 
-struct TsWarpInfo {
-    TsWarp warp;
-    std::string_view value;
-    const char* label;
-};
-inline constexpr std::array<TsWarpInfo, 9> kTsWarps{{
+inline constexpr std::array<TsChoice<TsWarp>, 9> kTsWarps{{
     {TsWarp::None, "none", "None"},
     {TsWarp::Arc, "arc", "Arc"},
     {TsWarp::Arch, "arch", "Arch (top bend)"},
@@ -57,7 +55,7 @@ inline constexpr std::array<TsWarpInfo, 9> kTsWarps{{
 }};
 
 struct TsAspectInfo {
-    TsAspect aspect;
+    TsAspect value;
     const char* label;
     int width, height; // 0 for the document's size
 };

@@ -2,8 +2,6 @@
 
 #include "core/font_spec.h"
 
-#include <QFontDatabase>
-
 #include <atomic>
 
 namespace tc {
@@ -12,11 +10,6 @@ namespace {
 std::atomic<FontSource*> g_source{nullptr};
 
 } // namespace
-
-bool FontSource::isAvailable(const QString& family) const
-{
-    return QFontDatabase::hasFamily(family);
-}
 
 void FontSource::request(const FontRequest&, std::function<void()> done)
 {
@@ -35,6 +28,11 @@ FontSource& fontSource()
 void setFontSource(FontSource* source)
 {
     g_source.store(source);
+}
+
+QString textFontString(const QString& family, double sizePx, bool bold, bool italic)
+{
+    return QString(italic ? "italic " : "") + (bold ? "bold " : "") + QString::number(sizePx) + "px \"" + family + '"';
 }
 
 TextFace textFace(const QString& family, double sizePx, bool bold, bool italic)

@@ -22,8 +22,6 @@ struct FontRequest {
 class FontSource {
 public:
     virtual ~FontSource() = default;
-    // Whether the family's own faces can be drawn now.
-    virtual bool isAvailable(const QString& family) const;
     // Asks for the family; `done` runs on the interface thread once the faces are usable or the
     // request has failed, possibly before request() returns. Repeated requests are allowed; a
     // source fetches a family at most once.
@@ -43,5 +41,9 @@ struct TextFace {
     double scale = 1;
 };
 TextFace textFace(const QString& family, double sizePx, bool bold, bool italic);
+
+// The CSS font shorthand of a text: "italic " and "bold " when set, the size in px, the family in
+// double quotes, as in: bold 24px "Outfit".
+QString textFontString(const QString& family, double sizePx, bool bold, bool italic);
 
 } // namespace tc

@@ -15,20 +15,25 @@
 namespace tc {
 namespace {
 
-// One box of the three-box Gaussian: the average over [i - left, i + right], zero outside.
-// Sums of bytes stay below 256 x the box, so the rounded average fits 32-bit arithmetic, which
-// keeps the column loops vectorised.
+// One box of the three-box Gaussian: the average over [i - left, i + right], zero outside. Sums
+// of bytes over a box up to 257 wide fit 16 bits; the rounded average is
+// ((sum + d/2) * mul >> 16) >> shift with mul as large as 16 bits allow, eight sums per register.
 struct Box {
     int left, right;
-    uint32_t mul, half;
+    uint16_t half, mul;
+    int shift = 0;
     Box(int l, int r) : left(l), right(r)
     {
         const uint32_t d = uint32_t(l + r + 1);
-        mul = ((uint32_t(1) << 24) + d - 1) / d;
-        half = d / 2;
+        while ((((1u << (17 + shift)) + d - 1) / d) <= 65535)
+            ++shift;
+        half = uint16_t(d / 2);
+        mul = uint16_t(((1u << (16 + shift)) + d - 1) / d);
     }
-    uint8_t average(uint32_t sum) const { return uint8_t(((sum + half) * mul) >> 24); }
+    uint8_t average(uint32_t sum) const { return uint8_t((((sum + half) * mul) >> 16) >> shift); }
 };
+// The widest box size: an even size's third box is one wider, 257.
+inline constexpr int kMaxBoxSize = 256;
 
 // The boxes of the Filter Effects approximation, as the surface blur uses them.
 std::array<Box, 3> boxesFor(int d)
@@ -41,26 +46,38 @@ std::array<Box, 3> boxesFor(int d)
 // Box down the columns [c0, c1) of a w-wide buffer of h rows, with one running sum per column.
 void boxColumns(const Box& box, const uint8_t* in, uint8_t* out, int w, int h, int c0, int c1)
 {
-    const int n = c1 - c0;
-    std::vector<uint32_t> sums(n, 0);
+    const int n = c1 - c0, vectors = n / 8 * 8;
+    std::vector<uint16_t> sums(size_t(n), 0);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(short(box.half)),
+                  mul = _mm_set1_epi16(short(box.mul)), shift = _mm_cvtsi32_si128(box.shift);
+    auto bytes = [&](const uint8_t* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
+    auto sumAt = [&](int i) { return reinterpret_cast<__m128i*>(sums.data() + i); };
     for (int y = 0; y <= std::min(box.right, h - 1); ++y) {
         const uint8_t* r = in + size_t(y) * w + c0;
         for (int i = 0; i < n; ++i)
-            sums[i] += r[i];
+            sums[size_t(i)] = uint16_t(sums[size_t(i)] + r[i]);
     }
     for (int y = 0; y < h; ++y) {
         uint8_t* o = out + size_t(y) * w + c0;
-        for (int i = 0; i < n; ++i)
-            o[i] = box.average(sums[i]);
-        if (y + box.right + 1 < h) {
-            const uint8_t* r = in + size_t(y + box.right + 1) * w + c0;
-            for (int i = 0; i < n; ++i)
-                sums[i] += r[i];
+        const uint8_t* enter = y + box.right + 1 < h ? in + size_t(y + box.right + 1) * w + c0 : nullptr;
+        const uint8_t* leave = y - box.left >= 0 ? in + size_t(y - box.left) * w + c0 : nullptr;
+        for (int i = 0; i < vectors; i += 8) {
+            __m128i s = _mm_loadu_si128(sumAt(i));
+            const __m128i avg = _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(s, half), mul), shift);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(avg, avg));
+            if (enter)
+                s = _mm_add_epi16(s, bytes(enter + i));
+            if (leave)
+                s = _mm_sub_epi16(s, bytes(leave + i));
+            _mm_storeu_si128(sumAt(i), s);
         }
-        if (y - box.left >= 0) {
-            const uint8_t* r = in + size_t(y - box.left) * w + c0;
-            for (int i = 0; i < n; ++i)
-                sums[i] -= r[i];
+        for (int i = vectors; i < n; ++i) {
+            uint16_t& s = sums[size_t(i)];
+            o[i] = box.average(s);
+            if (enter)
+                s = uint16_t(s + enter[i]);
+            if (leave)
+                s = uint16_t(s - leave[i]);
         }
     }
 }
@@ -203,7 +220,8 @@ void InkMask::fillRect(const QRect& area)
 
 void InkMask::blur(double sigma)
 {
-    const int d = boxBlurSize(sigma);
+    // Wider boxes than 16-bit sums allow are far beyond any blur the effects ask for.
+    const int d = std::min(boxBlurSize(sigma), kMaxBoxSize);
     if (d <= 1 || m_ink.isEmpty())
         return;
     const int reach = blurExtent(sigma);

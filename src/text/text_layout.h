@@ -51,8 +51,6 @@ struct TextLayout {
     double extraTop = 0, extraBottom = 0;
     double effectPad = 10;
     long long width = 0, height = 0; // of the surface; may be beyond what a surface can hold
-
-    bool empty(const LaidOutLine& line) const { return line.text.isEmpty(); }
 };
 
 // The padding the effects need around the text.

@@ -251,6 +251,17 @@ QWidget* TextStylerDialog::buildControls()
         w->setObjectName(id);
         return w;
     };
+    auto choice = [&](const char* id, const auto& table) {
+        auto* c = new QComboBox;
+        c->setObjectName(id);
+        for (const auto& row : table)
+            c->addItem(QString::fromUtf8(row.label), int(row.value));
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            syncVisibility();
+            scheduleRedraw();
+        });
+        return c;
+    };
     auto check = [&](const char* id, const char* label) {
         auto* c = new QCheckBox(QString::fromUtf8(label));
         c->setObjectName(id);
@@ -298,14 +309,7 @@ QWidget* TextStylerDialog::buildControls()
     m_size = slider("ts-size", 40, 500, 1, 0, "px");
     form->addRow("Size", sliderRow(m_size));
 
-    m_fillStyle = new QComboBox;
-    m_fillStyle->setObjectName("ts-fill");
-    for (const TsFillStyleInfo& f : kTsFillStyles)
-        m_fillStyle->addItem(f.label, int(f.style));
-    connect(m_fillStyle, &QComboBox::currentIndexChanged, this, [this] {
-        syncVisibility();
-        scheduleRedraw();
-    });
+    m_fillStyle = choice("ts-fill", kTsFillStyles);
     form->addRow("Fill Style", m_fillStyle);
 
     m_color = well("ts-color", "Color");
@@ -381,20 +385,9 @@ QWidget* TextStylerDialog::buildControls()
     addRow(adv, "Spacing", sliderRow(m_spacing));
     addRow(adv, "Line H", sliderRow(m_lineHeight));
     addRow(adv, "Arch", sliderRow(m_arch));
-    m_aspect = new QComboBox;
-    m_aspect->setObjectName("ts-aspect");
-    for (const TsAspectInfo& a : kTsAspects)
-        m_aspect->addItem(QString::fromUtf8(a.label), int(a.aspect));
-    connect(m_aspect, &QComboBox::currentIndexChanged, this, changed);
+    m_aspect = choice("ts-aspect", kTsAspects);
     addRow(adv, "Aspect", m_aspect);
-    m_warp = new QComboBox;
-    m_warp->setObjectName("ts-warp");
-    for (const TsWarpInfo& w : kTsWarps)
-        m_warp->addItem(w.label, int(w.warp));
-    connect(m_warp, &QComboBox::currentIndexChanged, this, [this] {
-        syncVisibility();
-        scheduleRedraw();
-    });
+    m_warp = choice("ts-warp", kTsWarps);
     addRow(adv, "Warp", m_warp);
     m_amount = slider("ts-warp-amount", -100, 100, 1, 0, "");
     addRow(m_amountRows, "Amount", sliderRow(m_amount));

@@ -59,6 +59,13 @@ TEST(TextLayout, CharactersAreGraphemeClustersAndCountsAreCodePoints)
     EXPECT_EQ(leftCodePoints(QString::fromUtf8("\U0001F600\U0001F600"), 1), QString::fromUtf8("\U0001F600"));
 }
 
+TEST(TextLayout, FontStringIsTheCssShorthand)
+{
+    EXPECT_EQ(textFontString("Outfit", 24, true, false), "bold 24px \"Outfit\"");
+    EXPECT_EQ(textFontString("Open Sans", 12.5, true, true), "italic bold 12.5px \"Open Sans\"");
+    EXPECT_EQ(textFontString("Outfit", 24, false, false), "24px \"Outfit\"");
+}
+
 TEST(TextLayout, WrapsInsideTheBoxBreakingOnlyWordsWiderThanIt)
 {
     TextData o = options("hi Supercalifragilistic yo", 24);
