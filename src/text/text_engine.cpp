@@ -4,6 +4,7 @@
 #include "text/text_passes.h"
 #include "text/text_warp.h"
 
+#include <cmath>
 #include <memory>
 
 namespace tc {
@@ -36,6 +37,8 @@ Result<Layer> _renderTextLayer(const QString& text, const TextData& options)
 {
     if (text.isEmpty())
         return Error{"There is no text to render"};
+    if (!std::isfinite(options.size) || !(options.size > 0))
+        return Error{"Text size must be above 0"};
     TextData record = resolvedRecord(text, options);
     const TextLayout layout = layoutText(record);
     record._effectPad = layout.effectPad;

@@ -194,6 +194,48 @@ TEST(TextEngine, TheCirclePathRunsAroundTheTopInFlatColours)
     }
 }
 
+// Brightness of the fill near the top-left and the bottom-right edges of a thick stroke.
+std::pair<int, int> edgeLevels(const Layer& layer)
+{
+    const QRect glyph = inkBox(layer, [](uint32_t p) { return alphaOf(p) == 255; });
+    auto level = [&](int x, int y) {
+        const auto px = rgbaAt(layer.canvas, x, y);
+        return px[0] + px[1] + px[2];
+    };
+    return {level(glyph.left() + 2, glyph.top() + 2), level(glyph.right() - 2, glyph.bottom() - 2)};
+}
+
+TEST(TextEngine, BevelLightsTheEdgeFacingItsLight)
+{
+    for (const BevelStyle style : {BevelStyle::Raised, BevelStyle::Pillow}) {
+        TextData o = redText("I", 80);
+        o.fill = TextFill{TextFillType::Solid, "#808080"};
+        o.bevel = TextBevel{true, style, 4, 1};
+        const auto [topLeft, bottomRight] = edgeLevels(render(o));
+        if (style == BevelStyle::Raised)
+            EXPECT_GT(topLeft, bottomRight + 100);
+        else
+            EXPECT_LT(topLeft + 100, bottomRight);
+    }
+}
+
+TEST(TextEngine, InnerShadowLiesAlongTheEdgeAwayFromItsOffset)
+{
+    for (const double y : {4.0, -4.0}) {
+        TextData o = redText("I", 80);
+        o.innerShadow = TextInnerShadow{true, 0, y, 0, "#000000"};
+        const Layer layer = render(o);
+        const QRect glyph = inkBox(layer, [](uint32_t p) { return alphaOf(p) == 255; });
+        const int x = glyph.center().x();
+        const auto top = rgbaAt(layer.canvas, x, glyph.top() + 1), bottom = rgbaAt(layer.canvas, x, glyph.bottom() - 1);
+        const auto middle = rgbaAt(layer.canvas, x, glyph.center().y());
+        EXPECT_EQ(middle[0], 255) << y;
+        // Shadowed at 0.7: red falls to about 77.
+        EXPECT_NEAR((y > 0 ? bottom : top)[0], 77, 3) << y;
+        EXPECT_EQ((y > 0 ? top : bottom)[0], 255) << y;
+    }
+}
+
 class ColumnWarp : public ::testing::TestWithParam<std::pair<TextWarp, double>> {};
 
 TEST_P(ColumnWarp, ArcAndArchKeepTheWholeText)
