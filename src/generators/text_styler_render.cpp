@@ -4,7 +4,9 @@
 
 #include "core/canvas2d.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -114,13 +116,33 @@ void pictureInto(Canvas2D& target, const Surface& picture, QSizeF area, const Te
     target.restore();
 }
 
-// The fill pass on a surface of its own, so that its shadow is cast once by the whole fill.
-Surface fillLayer(const TextStylerSettings& s, const Surface* picture, const std::vector<PlacedChar>& chars, QSize device,
+// Device pixels the characters may cover: each character's advance and line box with half
+// the size to spare (for swashes and overhangs), placed, rotated and stretched as it is drawn.
+QRect charactersBounds(Canvas2D& c, const std::vector<PlacedChar>& chars, const TextStylerSettings& s, double scale)
+{
+    const QFontMetricsF metrics(c.fontSpec().toQFont());
+    const double k = s.size / std::max(1, c.fontSpec().toQFont().pixelSize());
+    const double spare = 0.5 * s.size, up = metrics.ascent() * k + spare, down = metrics.descent() * k + spare;
+    QRectF box;
+    for (const PlacedChar& ch : chars) {
+        QTransform t;
+        t.scale(scale, scale);
+        t.translate(ch.pos.x(), ch.pos.y());
+        t.rotateRadians(ch.rotation);
+        t.scale(s.stretchX, s.stretchY);
+        box |= t.mapRect(QRectF(-ch.measured / 2 - spare, -(up + down) / 2, ch.measured + 2 * spare, up + down));
+    }
+    return box.toAlignedRect();
+}
+
+// The fill pass on a surface of its own over `area` (device pixels), so that its shadow is cast
+// once by the whole fill and only around the letters.
+Surface fillLayer(const TextStylerSettings& s, const Surface* picture, const std::vector<PlacedChar>& chars, QRect area,
                   double scale, double W, double H)
 {
-    Surface layer(device.width(), device.height());
+    Surface layer(area.width(), area.height());
     Canvas2D c(layer);
-    c.setTransform(scale, 0, 0, scale, 0, 0);
+    c.setTransform(scale, 0, 0, scale, -area.x(), -area.y());
     const std::string font = fontCss(s);
     prepareText(c, font);
     const bool image = s.fillStyle == TsFillStyle::Image && picture && !picture->isNull();
@@ -227,7 +249,8 @@ std::optional<Surface> _tsRender(const TextStylerSettings& s, const Surface* pic
 
     // Fill, casting the shadow when it is on.
     if (s.fillStyle != TsFillStyle::Outline) {
-        const Surface fill = fillLayer(s, picture, chars, device, scale, W, H);
+        const QRect area = charactersBounds(c, chars, s, scale) & out.rect();
+        const Surface fill = fillLayer(s, picture, chars, area, scale, W, H);
         c.save();
         c.resetTransform();
         if (s.shadow) {
@@ -236,7 +259,8 @@ std::optional<Surface> _tsRender(const TextStylerSettings& s, const Surface* pic
             c.setShadowOffsetX(s.shadowX * scale);
             c.setShadowOffsetY(s.shadowY * scale);
         }
-        c.drawImage(fill, 0, 0);
+        if (!fill.isNull())
+            c.drawImage(fill, area.x(), area.y());
         c.restore();
     }
     if (!report(0.5))
@@ -257,9 +281,13 @@ std::optional<Surface> _tsRender(const TextStylerSettings& s, const Surface* pic
         auto warped = _tsApplyWarp(out, s.warp, s.warpAmount, [&](double done) { return report(0.6 + 0.4 * done); });
         if (!warped)
             return std::nullopt;
-        paintBackground(c, s);
-        c.resetTransform();
-        c.drawImage(*warped, 0, 0);
+        if (s.transparent) {
+            out = std::move(*warped);
+        } else {
+            paintBackground(c, s);
+            c.resetTransform();
+            c.drawImage(*warped, 0, 0);
+        }
     }
     if (!report(1))
         return std::nullopt;
