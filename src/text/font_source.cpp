@@ -37,12 +37,12 @@ QString textFontString(const QString& family, double sizePx, bool bold, bool ita
 
 TextFace textFace(const QString& family, double sizePx, bool bold, bool italic)
 {
-    FontSpec spec;
-    spec.families = {family, "sans-serif"};
-    spec.sizePx = sizePx;
-    spec.weight = bold ? 700 : 400;
-    spec.italic = italic;
-    TextFace face{spec.toQFont(), 1.0};
+    FontSpec font;
+    font.families = {family, "sans-serif"};
+    font.sizePx = sizePx;
+    font.weight = bold ? 700 : 400;
+    font.italic = italic;
+    TextFace face{font.toQFont(), 1.0};
     face.scale = sizePx / face.font.pixelSize();
     return face;
 }
