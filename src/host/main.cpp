@@ -1,6 +1,7 @@
 #include "core/app_config.h"
 #include "host/command_line.h"
 #include "host/startup_failure.h"
+#include "text/text_codec.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char* argv[])
 {
     tc::reportFatalMessagesAsFailures();
     return tc::runReportingFailures([&] {
+        // Text layers travel in project files from the first read on.
+        tc::registerTextDataCodec();
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);

@@ -130,6 +130,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     });
     registerCommands();
     registerFileCommands();
+    registerGeneratorCommands();
     buildInterface();
     applyInterfaceIcons(this);
     rebuildMenus();

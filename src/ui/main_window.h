@@ -27,6 +27,7 @@ class LayersPanel;
 class Notification;
 class OptionsBar;
 class PalettePopup;
+class TextStylerDialog;
 class Ruler;
 class ToolBar;
 class ToolController;
@@ -65,6 +66,10 @@ public:
     // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
     bool handleKey(QKeyEvent* event);
 
+    // The Text Styler, pre-filled from the active text layer when asked.
+    void showTextStyler(bool fromActiveTextLayer = false);
+    TextStylerDialog* textStyler() const { return m_textStyler; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +94,7 @@ private:
     void pickColor(bool foreground);
     void connectPointerInput();
     void registerFileCommands();
+    void registerGeneratorCommands();
     void showEditor(bool shown);
     void pasteFromEditorOrSystem();
     void showFeatherDialog();
@@ -114,6 +120,7 @@ private:
     int m_lastExportQuality = 92;
     double m_lastExportScale = 1;
     int m_featherRadius = 5; // the Feather dialog reopens with the radius last used
+    TextStylerDialog* m_textStyler = nullptr; // built on first use
 
     CanvasView* m_canvas = nullptr;
     Ruler* m_rulerH = nullptr;
