@@ -7,7 +7,7 @@ namespace tc {
 
 void MainWindow::registerGeneratorCommands()
 {
-    m_commands.add(Command{"showTextStyler", QString::fromUtf8("Text Styler\u2026"), "", [this] { showTextStyler(); }, {}});
+    m_commands.add(Command{"showTextStyler", QString::fromUtf8("Text Styler\u2026"), [this] { showTextStyler(); }, {}});
 }
 
 void MainWindow::showTextStyler(bool fromActiveTextLayer)

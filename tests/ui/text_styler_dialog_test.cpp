@@ -50,7 +50,7 @@ TEST_F(Styler, OpensFromTheFileMenuAndDrawsAsControlsChange)
 {
     QStringList file;
     for (QMenu* m : window.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
-        if (m->title() == "File")
+        if (m->title().remove(QLatin1Char('&')) == "File")
             for (const QString& label : menuLabels(m))
                 file << label;
     EXPECT_TRUE(file.contains(QString::fromUtf8("Text Styler\u2026")));
