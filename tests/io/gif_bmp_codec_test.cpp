@@ -3,6 +3,7 @@
 #include "support/pixel_compare.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,27 @@ TEST(BmpCodec, RoundTripsThroughQtsWriter)
     const auto decoded = decodeImage(bmp);
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_TRUE(test::surfacesMatch(*decoded, original, 0, "bmp"));
+}
+
+// Rows stored top first are declared by a negative height; both orders give the same picture.
+TEST(BmpCodec, OpensRowsStoredTopDown)
+{
+    const Surface original = test::patternSurface(5, 3, test::Alpha::Opaque);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(original.image().convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP"));
+    // Flip the stored rows and negate the height in the info header.
+    const qsizetype offset = qFromLittleEndian<quint32>(bmp.constData() + 10);
+    const int height = qFromLittleEndian<qint32>(bmp.constData() + 22);
+    const qsizetype rowBytes = (bmp.size() - offset) / height;
+    QByteArray topDown = bmp.left(offset);
+    for (int y = height - 1; y >= 0; --y)
+        topDown += bmp.mid(offset + y * rowBytes, rowBytes);
+    qToLittleEndian<qint32>(-height, topDown.data() + 22);
+    const auto decoded = decodeImage(topDown);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_TRUE(test::surfacesMatch(*decoded, original, 0, "bmp-top-down"));
 }
 
 } // namespace
