@@ -1,5 +1,6 @@
 #include "core/document.h"
 
+#include "core/background_task.h"
 #include "core/color.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tc {
 namespace {
@@ -17,13 +19,16 @@ int idealRenderScale(double zoom)
     return std::clamp(int(std::ceil(zoom - 1e-9)), 2, 4);
 }
 
-int sizeField(const QString& text, int fallback)
+// The typed value, the fallback for an empty, unreadable or zero one, and whether it had to be
+// brought into 1..kMaxNewDocSide.
+std::pair<int, bool> sizeField(const QString& text, int fallback)
 {
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
+    const qlonglong v = text.trimmed().toLongLong(&ok);
     if (!ok || v == 0)
-        return fallback;
-    return std::clamp(v, 1, 8000);
+        return {fallback, false};
+    const int kept = int(std::clamp<qlonglong>(v, 1, kMaxNewDocSide));
+    return {kept, kept != v};
 }
 
 void finishNewDocument(EditorState& state, const QString& label)
@@ -109,6 +114,7 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
     state.history.clear();
     state.historyIdx = -1;
     state.editingMask = false;
+    state._projectFile.clear();
     if (r.clearSelection) {
         state.selection.reset();
         notify(state, DocumentChange::Kind::Selection);
@@ -120,35 +126,57 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
 
 void createNewDoc(EditorState& state, const NewDocFields& fields)
 {
-    if (!state.layers.empty())
+    const auto [w, wClamped] = sizeField(fields.width, 1200);
+    const auto [h, hClamped] = sizeField(fields.height, 800);
+    const bool clamped = wClamped || hClamped;
+    const NewDocBackground fill = fields.background;
+    // A large white page takes a while to fill; the worker makes it.
+    auto made = std::make_shared<Layer>();
+    BackgroundTask task;
+    task.label = QString("Creating a %1 \u00d7 %2 document\u2026").arg(w).arg(h);
+    task.work = [made, w = w, h = h, fill](TaskProgress&) {
+        *made = Layer("Background", w, h);
+        if (fill == NewDocBackground::White)
+            made->canvas.fill(0xffffffff);
+        else if (fill == NewDocBackground::Black)
+            made->canvas.fill(0xff000000);
+    };
+    task.finish = [&state, made, clamped] {
+        if (made->canvas.isNull()) {
+            toast(state, "Not enough memory for a document of this size");
+            return;
+        }
+        if (!state.layers.empty())
+            _parkLiveDocument(state);
+        state.docW = made->width();
+        state.docH = made->height();
+        state.layers.clear();
+        state.history.clear();
+        state.historyIdx = -1;
+        state.selection.reset();
+        state.editingMask = false;
+        notify(state, DocumentChange::Kind::Selection);
+        state.layers.push_back(std::move(*made));
+        state.activeLayerIdx = 0;
+        state.selectedLayerIdxs = {0};
+
+        ProjectTab tab;
+        tab.name = _nextUntitledName(state);
+        state.projects.push_back(std::move(tab));
+        state.activeTabIdx = int(state.projects.size()) - 1;
+        state.wsActiveProjectId.clear(); // a new document gets its own record at its first save
+        state._projectFile.clear();
         _parkLiveDocument(state);
-    state.docW = sizeField(fields.width, 1200);
-    state.docH = sizeField(fields.height, 800);
-    state.layers.clear();
-    state.history.clear();
-    state.historyIdx = -1;
-    state.selection.reset();
-    state.editingMask = false;
-    notify(state, DocumentChange::Kind::Selection);
-    Layer background("Background", state.docW, state.docH);
-    if (fields.background == NewDocBackground::White)
-        background.canvas.fill(0xffffffff);
-    else if (fields.background == NewDocBackground::Black)
-        background.canvas.fill(0xff000000);
-    state.layers.push_back(std::move(background));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
 
-    ++state._tabCounter;
-    ProjectTab tab;
-    tab.name = "Untitled " + QString::number(state._tabCounter);
-    state.projects.push_back(std::move(tab));
-    state.activeTabIdx = int(state.projects.size()) - 1;
-    state.wsActiveProjectId.clear(); // a new document gets its own record at its first save
-    _parkLiveDocument(state);
-
-    finishNewDocument(state, "New Document");
-    notify(state, DocumentChange::Kind::Tabs);
+        finishNewDocument(state, "New Document");
+        notify(state, DocumentChange::Kind::Tabs);
+        if (clamped)
+            toast(state, QString("Sizes are limited to 1\u2013%1 px: created %2 \u00d7 %3")
+                             .arg(kMaxNewDocSide)
+                             .arg(state.docW)
+                             .arg(state.docH));
+    };
+    runTask(state, std::move(task));
 }
 
 void launchEditor(EditorState& state)
@@ -166,6 +194,7 @@ void launchEditor(EditorState& state)
         composite(state);
         pushHistory(state, "New Document");
         zoomFit(state);
+        state._placeholder = true;
     }
     state.tool = "move";
     notify(state, DocumentChange::Kind::Tool);

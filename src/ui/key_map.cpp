@@ -22,6 +22,7 @@ const KeyBinding kBindings[] = {
     {Ctrl | Qt::Key_X, "ctxCut"},
     {Ctrl | Qt::Key_V, "ctxPaste"},
     {Ctrl | Qt::Key_S, "saveProject"},
+    {Ctrl | Qt::AltModifier | Qt::Key_S, "saveProjectAs"},
     {Ctrl | Shift | Qt::Key_S, "showExport"},
     {Ctrl | Qt::Key_E, "mergeDown"},
     {Ctrl | Shift | Qt::Key_E, "quickExport"},

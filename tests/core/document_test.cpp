@@ -81,9 +81,17 @@ TEST_F(Document, NewDocumentFieldsAndBackgrounds)
     EXPECT_TRUE(state._isDirty);
     EXPECT_FALSE(state.selection.has_value());
 
+    // Sizes beyond the range are brought into it, and the user is told.
+    hooks.toasts.clear();
+    createNewDoc(state, {"12000", "5", NewDocBackground::White});
+    EXPECT_EQ(QSize(state.docW, state.docH), QSize(8000, 5));
+    EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8("Sizes are limited to 1\u20138000 px: created 8000 \u00d7 5")});
     createNewDoc(state, {"99999", "-5", NewDocBackground::White});
     EXPECT_EQ(state.docW, 8000);
     EXPECT_EQ(state.docH, 1);
+    hooks.toasts.clear();
+    createNewDoc(state, {"640", "480", NewDocBackground::White});
+    EXPECT_TRUE(hooks.toasts.isEmpty());
 }
 
 TEST_F(Document, LaunchingAgainKeepsTheDocumentAndResetsToolAndColour)
