@@ -476,33 +476,70 @@ double encoderQuality(const ExportOptions& options)
     return std::clamp(options.quality, 1, 100) / 100.0;
 }
 
-bool doExport(EditorState& state, const ExportOptions& options, const QString& path)
+namespace {
+
+// What rendering reads of the live document, for a worker: the layers share their pixels.
+std::shared_ptr<EditorState> renderSnapshot(const EditorState& state)
 {
-    const auto bytes = encodeExport(state, options);
-    if (!bytes)
-        return report(state, bytes.error());
-    if (const auto saved = saveFileAtomically(path, *bytes); !saved)
-        return report(state, saved.error());
-    const QSize out = exportOutputSize(state, options.scale);
-    toast(state, QString("Exported %1\u00d7%2 %3")
-                     .arg(out.width())
-                     .arg(out.height())
-                     .arg(QString::fromUtf8(exportFormatInfo(options.format)->shownName)));
-    return true;
+    auto snapshot = std::make_shared<EditorState>();
+    snapshot->docW = state.docW;
+    snapshot->docH = state.docH;
+    snapshot->layers = state.layers;
+    snapshot->editingMask = state.editingMask;
+    snapshot->_renderScale = state._renderScale;
+    return snapshot;
 }
 
-bool quickExport(EditorState& state, const QString& path)
+// Renders and encodes on a worker, writes `path`, then says `done` or what failed.
+void exportInBackground(EditorState& state, const QString& path, std::function<Result<QByteArray>(EditorState&)> encode,
+                        QString done)
 {
-    const auto render = renderExport(state, 1);
-    if (!render)
-        return report(state, render.error());
-    const auto bytes = encodeImage(*render, ImageFormat::Png);
-    if (!bytes)
-        return report(state, bytes.error());
-    if (const auto saved = saveFileAtomically(path, *bytes); !saved)
-        return report(state, saved.error());
-    toast(state, "Exported: " + QFileInfo(path).fileName());
-    return true;
+    auto snapshot = renderSnapshot(state);
+    auto outcome = std::make_shared<std::optional<Error>>();
+    BackgroundTask task;
+    task.label = "Exporting " + QFileInfo(path).fileName() + "\u2026";
+    task.cancellable = false;
+    task.work = [snapshot, outcome, path, encode = std::move(encode)](TaskProgress&) {
+        const auto bytes = encode(*snapshot);
+        // The snapshot's pixels are released here, not on the interface thread.
+        snapshot->layers.clear();
+        if (!bytes) {
+            *outcome = bytes.error();
+            return;
+        }
+        if (const auto saved = saveFileAtomically(path, *bytes); !saved)
+            *outcome = saved.error();
+    };
+    task.finish = [&state, outcome, done = std::move(done)] {
+        if (*outcome)
+            report(state, **outcome);
+        else
+            toast(state, done);
+    };
+    runTask(state, std::move(task));
+}
+
+} // namespace
+
+void doExport(EditorState& state, const ExportOptions& options, const QString& path)
+{
+    const QSize out = exportOutputSize(state, options.scale);
+    const ExportFormatInfo* info = exportFormatInfo(options.format);
+    const QString done = QString("Exported %1\u00d7%2 %3")
+                             .arg(out.width())
+                             .arg(out.height())
+                             .arg(info ? QString::fromUtf8(info->shownName) : QString());
+    exportInBackground(state, path, [options](EditorState& snapshot) { return encodeExport(snapshot, options); }, done);
+}
+
+void quickExport(EditorState& state, const QString& path)
+{
+    exportInBackground(state, path, [](EditorState& snapshot) -> Result<QByteArray> {
+        const auto render = renderExport(snapshot, 1);
+        if (!render)
+            return render.error();
+        return encodeImage(*render, ImageFormat::Png);
+    }, "Exported: " + QFileInfo(path).fileName());
 }
 
 QRect _opaqueBounds(const Surface& surface)

@@ -139,11 +139,11 @@ Result<Surface> renderExport(EditorState& state, double scale, ExportBackground 
 // renderExport encoded in the options' format (lossy formats on white).
 Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options);
 
-// The export dialog's Export: writes `path` and reports "Exported W×H FMT". False on failure,
-// which is reported.
-bool doExport(EditorState& state, const ExportOptions& options, const QString& path);
+// The export dialog's Export: writes `path` and reports "Exported W×H FMT", or what failed. The
+// picture is rendered and encoded from a snapshot of the layers as a background task.
+void doExport(EditorState& state, const ExportOptions& options, const QString& path);
 // A PNG at the document's size; reports "Exported: " + the file's name.
-bool quickExport(EditorState& state, const QString& path);
+void quickExport(EditorState& state, const QString& path);
 
 // The smallest rectangle holding every pixel with alpha > 0; empty when there is none.
 QRect _opaqueBounds(const Surface& surface);

@@ -346,7 +346,7 @@ TEST_F(ImageCommands, LossyFormatsExportOnWhiteAndPngKeepsTransparency)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         hooks.toasts.clear();
-        ASSERT_TRUE(doExport(state, {c.format, 90, 1}, path(c.file)));
+        doExport(state, {c.format, 90, 1}, path(c.file));
         EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8(c.message)});
         const auto image = written(c.file);
         ASSERT_TRUE(image);
@@ -376,7 +376,7 @@ TEST_F(ImageCommands, ExportRendersAtTheRenderScaleAndReducesWithHighQuality)
     };
     for (const Case& c : {Case{0.5, {4, 2}}, Case{0.25, {2, 1}}, Case{1, {8, 4}}, Case{3, {24, 12}}}) {
         SCOPED_TRACE(c.scale);
-        ASSERT_TRUE(doExport(state, {ImageFormat::Png, 92, c.scale}, path("scaled.png")));
+        doExport(state, {ImageFormat::Png, 92, c.scale}, path("scaled.png"));
         const auto image = written("scaled.png");
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), c.size);
@@ -390,7 +390,7 @@ TEST_F(ImageCommands, ExportRendersAtTheRenderScaleAndReducesWithHighQuality)
 TEST_F(ImageCommands, QuickExportWritesADocumentSizePng)
 {
     makeDocument(12, 7, {solidLayer("Background", 12, 7, kRed)});
-    ASSERT_TRUE(quickExport(state, path("photo_0401-1308.png")));
+    quickExport(state, path("photo_0401-1308.png"));
     EXPECT_EQ(hooks.toasts, QStringList{"Exported: photo_0401-1308.png"});
     const auto image = written("photo_0401-1308.png");
     ASSERT_TRUE(image);
@@ -401,7 +401,7 @@ TEST_F(ImageCommands, QuickExportWritesADocumentSizePng)
 TEST_F(ImageCommands, AFailedWriteIsReportedAndLeavesNoFile)
 {
     makeDocument(4, 4, {solidLayer("Background", 4, 4, kRed)});
-    EXPECT_FALSE(quickExport(state, path("missing/out.png")));
+    quickExport(state, path("missing/out.png"));
     // The system's reason comes with the file name.
     EXPECT_EQ(hooks.toasts, QStringList{"Could not save out.png: No such file or directory"});
     EXPECT_FALSE(QFile::exists(path("missing/out.png")));
