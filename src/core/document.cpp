@@ -5,6 +5,7 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/parallel.h"
 #include "core/tabs.h"
 
 #include <algorithm>
@@ -41,6 +42,25 @@ void finishNewDocument(EditorState& state, const QString& label)
 }
 
 } // namespace
+
+Layer _filledLayer(const QString& name, int w, int h, uint32_t argb, TaskProgress& progress)
+{
+    Layer layer(name, w, h);
+    if (layer.canvas.isNull() || argb == 0) // new surfaces start transparent
+        return layer;
+    // In bands, so that a page of a few hundred megabytes reports how far it got.
+    constexpr int kBand = 256;
+    uint32_t* base = layer.canvas.bits();
+    const int stride = layer.canvas.stride();
+    for (int y0 = 0; y0 < h && !progress.cancelled(); y0 += kBand) {
+        parallelFor(y0, std::min(h, y0 + kBand), [&](int a, int b) {
+            for (int y = a; y < b; ++y)
+                std::fill_n(base + size_t(y) * stride, w, argb);
+        });
+        progress.set(double(std::min(h, y0 + kBand)) / h);
+    }
+    return layer;
+}
 
 int renderScale(const EditorState& state)
 {
@@ -134,12 +154,9 @@ void createNewDoc(EditorState& state, const NewDocFields& fields)
     auto made = std::make_shared<Layer>();
     BackgroundTask task;
     task.label = QString("Creating a %1 \u00d7 %2 document\u2026").arg(w).arg(h);
-    task.work = [made, w = w, h = h, fill](TaskProgress&) {
-        *made = Layer("Background", w, h);
-        if (fill == NewDocBackground::White)
-            made->canvas.fill(0xffffffff);
-        else if (fill == NewDocBackground::Black)
-            made->canvas.fill(0xff000000);
+    task.work = [made, w = w, h = h, fill](TaskProgress& progress) {
+        const uint32_t argb = fill == NewDocBackground::White ? 0xffffffff : fill == NewDocBackground::Black ? 0xff000000 : 0;
+        *made = _filledLayer("Background", w, h, argb, progress);
     };
     task.finish = [&state, made, clamped] {
         if (made->canvas.isNull()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_task.h"
 #include "core/layer.h"
 
 #include <QString>
@@ -51,6 +52,10 @@ inline constexpr NewDocPreset kNewDocPresets[] = {
     {"Letter 8.5\u00d711\"", 2550, 3300},  {"A4", 2480, 3508},
     {"Poster 3000\u00d73000", 3000, 3000}, {"Small 800\u00d7600", 800, 600},
 };
+
+// A layer of w x h filled with one premultiplied colour, reporting its progress: how blank pages
+// are made on a worker.
+Layer _filledLayer(const QString& name, int w, int h, uint32_t argb, TaskProgress& progress);
 
 // The Create button of the New Document dialog: a new document in a new tab.
 void createNewDoc(EditorState& state, const NewDocFields& fields);

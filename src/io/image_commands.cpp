@@ -310,32 +310,41 @@ QString dropAll(EditorState& state, std::vector<Opened>& opened)
     return quoted(names.front()) + " added as layer";
 }
 
+using Apply = QString (*)(EditorState& state, std::vector<Opened>& opened);
+
+void applyToFiles(EditorState& state, std::vector<ImageFileData> files, Apply apply)
+{
+    const QString label = openingLabel(namesOf(files));
+    decodeThenApply(state, label, decodeEach(std::move(files), decodeData),
+                    [&state, apply](std::vector<Opened>& opened) { return apply(state, opened); });
+}
+
+void applyToPaths(EditorState& state, const QStringList& paths, Apply apply)
+{
+    decodeThenApply(state, openingLabel(namesOf(paths)), decodeEach(std::vector<QString>(paths.begin(), paths.end()), decodePath),
+                    [&state, apply](std::vector<Opened>& opened) { return apply(state, opened); });
+}
+
 } // namespace
 
 void placeImages(EditorState& state, std::vector<ImageFileData> files)
 {
-    const QString label = openingLabel(namesOf(files));
-    decodeThenApply(state, label, decodeEach(std::move(files), decodeData),
-                    [&state](std::vector<Opened>& opened) { return placeEach(state, opened); });
+    applyToFiles(state, std::move(files), placeEach);
 }
 
 void placeImageFiles(EditorState& state, const QStringList& paths)
 {
-    decodeThenApply(state, openingLabel(namesOf(paths)), decodeEach(std::vector<QString>(paths.begin(), paths.end()), decodePath),
-                    [&state](std::vector<Opened>& opened) { return placeEach(state, opened); });
+    applyToPaths(state, paths, placeEach);
 }
 
 void dropImages(EditorState& state, std::vector<ImageFileData> files)
 {
-    const QString label = openingLabel(namesOf(files));
-    decodeThenApply(state, label, decodeEach(std::move(files), decodeData),
-                    [&state](std::vector<Opened>& opened) { return dropAll(state, opened); });
+    applyToFiles(state, std::move(files), dropAll);
 }
 
 void dropImageFiles(EditorState& state, const QStringList& paths)
 {
-    decodeThenApply(state, openingLabel(namesOf(paths)), decodeEach(std::vector<QString>(paths.begin(), paths.end()), decodePath),
-                    [&state](std::vector<Opened>& opened) { return dropAll(state, opened); });
+    applyToPaths(state, paths, dropAll);
 }
 
 void pasteSystemImage(EditorState& state, const QImage& image)

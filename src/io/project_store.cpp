@@ -46,21 +46,14 @@ bool updateRecent(LocalStore& store, const std::function<bool(std::vector<Recent
     });
 }
 
-Layer whiteBackground(int w, int h)
-{
-    Layer background("Background", w, h);
-    background.canvas.fill(0xffffffff);
-    return background;
-}
-
-DocumentReplacement blankDocument(int w, int h)
+DocumentReplacement blankDocument(int w, int h, TaskProgress& progress)
 {
     if (!isValidSurfaceSize(w, h))
         w = 1200, h = 800;
     DocumentReplacement r;
     r.docW = w;
     r.docH = h;
-    r.layers.push_back(whiteBackground(w, h));
+    r.layers.push_back(_filledLayer("Background", w, h, 0xffffffff, progress));
     r.historyLabel = "New Document";
     return r;
 }
@@ -399,12 +392,12 @@ void wsOpenProject(EditorState& state, const QString& id)
     auto loaded = std::make_shared<Loaded>();
     BackgroundTask task;
     task.label = "Opening " + entry.name + "\u2026";
-    task.work = [loaded, entry](TaskProgress&) {
+    task.work = [loaded, entry](TaskProgress& progress) {
         auto record = wsLoadProjectData(entry.id);
         if (record && *record)
             loaded->document = std::move(**record);
         else
-            loaded->blank = blankDocument(entry.width, entry.height);
+            loaded->blank = blankDocument(entry.width, entry.height, progress);
         loaded->unreadable = !record;
     };
     task.finish = [&state, loaded, entry] {
@@ -435,7 +428,7 @@ void wsCreateProject(EditorState& state, int width, int height, const QString& n
     auto blank = std::make_shared<DocumentReplacement>();
     BackgroundTask task;
     task.label = QString("Creating a %1 \u00d7 %2 project\u2026").arg(width).arg(height);
-    task.work = [blank, width, height](TaskProgress&) { *blank = blankDocument(width, height); };
+    task.work = [blank, width, height](TaskProgress& progress) { *blank = blankDocument(width, height, progress); };
     task.finish = [&state, blank, name, width, height] {
         if (blank->layers.empty() || blank->layers[0].canvas.isNull()) {
             toast(state, "Not enough memory for a project of this size");

@@ -94,6 +94,19 @@ TEST_F(Document, NewDocumentFieldsAndBackgrounds)
     EXPECT_TRUE(hooks.toasts.isEmpty());
 }
 
+// Blank pages are filled band by band on a worker, the last band short.
+TEST(FilledLayer, FillsEveryRowAndReportsItsProgress)
+{
+    TaskProgress progress;
+    const Layer layer = _filledLayer("Background", 3, 600, 0xff000000, progress);
+    EXPECT_EQ(layer.canvas.pixel(0, 0), 0xff000000u);
+    EXPECT_EQ(layer.canvas.pixel(2, 599), 0xff000000u);
+    EXPECT_EQ(progress.fraction(), 1.0);
+    TaskProgress cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(_filledLayer("Background", 3, 600, 0xff000000, cancelled).canvas.pixel(2, 599), 0u);
+}
+
 TEST_F(Document, LaunchingAgainKeepsTheDocumentAndResetsToolAndColour)
 {
     launchEditor(state);
