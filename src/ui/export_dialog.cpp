@@ -94,7 +94,8 @@ ExportDialog::ExportDialog(const EditorState& state, const ExportOptions& last, 
 void ExportDialog::refresh()
 {
     const ExportOptions o = options();
-    const ExportFormatInfo* info = exportFormatInfo(o.format);
+    // A typed extension decides the format written, and so whether a quality applies.
+    const ExportFormatInfo* info = exportFormatInfo(exportTarget(m_name->text(), o.format).format);
     m_qualityRow->setVisible(info && info->lossy);
     m_qualityLabel->setVisible(info && info->lossy);
     m_qualityText->setText(QString::number(o.quality) + "%");

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -144,9 +145,12 @@ void MainWindow::registerFileCommands()
         last.format = ImageFormat(m_lastExportFormat);
         last.quality = m_lastExportQuality;
         last.scale = m_lastExportScale;
+        // The folder used last, else the pictures folder when there is one, else home.
         QString folder = m_lastFolder;
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
         ExportDialog dialog(s, last, folder, [this](const QString& current) { return m_dialogs.folder("Export to", current); },
                             this);
         const bool accepted = dialog.exec() == QDialog::Accepted;
