@@ -49,13 +49,14 @@ void openLoaded(EditorState& state, ProjectDocument document, const QString& pat
     toast(state, "Project loaded");
 }
 
-void runLoad(EditorState& state, const QString& path, std::function<Result<ProjectDocument>()> read, Into into)
+// `read` runs on the worker; it may report progress and stop early when the user cancels.
+void runLoad(EditorState& state, const QString& path, std::function<Result<ProjectDocument>(TaskProgress&)> read, Into into)
 {
     auto loaded = std::make_shared<Loaded>();
     const QString name = QFileInfo(path).fileName();
     BackgroundTask task;
     task.label = "Opening " + (name.isEmpty() ? QStringLiteral("project") : name) + "\u2026";
-    task.work = [loaded, read = std::move(read)](TaskProgress&) { loaded->emplace(read()); };
+    task.work = [loaded, read = std::move(read)](TaskProgress& progress) { loaded->emplace(read(progress)); };
     task.finish = [&state, loaded, path, name, into] {
         Result<ProjectDocument>& result = **loaded;
         if (!result) {
@@ -115,17 +116,17 @@ void saveProject(EditorState& state, const QString& path)
 
 void loadProject(EditorState& state, const QString& path)
 {
-    runLoad(state, path, [path] { return readPath(path); }, Into::CurrentTab);
+    runLoad(state, path, [path](TaskProgress&) { return readPath(path); }, Into::CurrentTab);
 }
 
 void openProjectInNewTab(EditorState& state, const QString& path)
 {
-    runLoad(state, path, [path] { return readPath(path); }, Into::NewTab);
+    runLoad(state, path, [path](TaskProgress&) { return readPath(path); }, Into::NewTab);
 }
 
 void loadProjectBytes(EditorState& state, const QByteArray& bytes)
 {
-    runLoad(state, QString(), [bytes] { return readProjectBytes(bytes); }, Into::CurrentTab);
+    runLoad(state, QString(), [bytes](TaskProgress&) { return readProjectBytes(bytes); }, Into::CurrentTab);
 }
 
 bool isProjectFileName(const QString& path)

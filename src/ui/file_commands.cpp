@@ -103,10 +103,11 @@ void MainWindow::registerFileCommands()
     };
     EditorState& s = m_state;
 
-    add("openFile", "Open Image\u2026", "Ctrl+O", [this, &s] {
+    // A project file named here (typed, or with the filter switched) opens as a project.
+    add("openFile", "Open Image\u2026", "Ctrl+O", [this] {
         const QStringList paths = m_dialogs.open("Open Image", kImageFilter, false);
         if (!paths.isEmpty())
-            openImageFile(s, paths.front(), _openTabForNextDocument);
+            openFiles(paths);
     });
     // The welcome screen's Open takes projects as well as images.
     add("openAny", "Open\u2026", "", [this] {

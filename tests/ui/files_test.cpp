@@ -238,6 +238,26 @@ TEST_F(Files, FilesFromTheCommandLineOpenInTabsOfTheirOwn)
     EXPECT_EQ(toastText(), "Cannot open \"missing.png\": File not found");
 }
 
+// The welcome screen's Open offers and opens project files as well as images.
+TEST_F(Files, TheWelcomeScreensOpenTakesProjects)
+{
+    const QString project = files.filePath("poster.tcm");
+    ASSERT_TRUE(writeProjectFile(project, oneLayerDocument("Art")));
+    open();
+    QString offered;
+    window->setDialogs({.open = [&](const QString&, const QString& filter, bool) {
+        offered = filter;
+        return QStringList{project};
+    }});
+    QTest::mouseClick(find<QPushButton>("ws-open"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(offered.contains("*.tcm")) << offered.toStdString();
+    EXPECT_TRUE(offered.contains("*.png")) << offered.toStdString();
+    EXPECT_TRUE(window->state().editorShown);
+    EXPECT_EQ(window->state().layers.at(0).name, "Art");
+    EXPECT_EQ(window->state()._projectFile, project);
+}
+
 // A refused file leaves the welcome screen as it was: no blank document, nothing stored.
 TEST_F(Files, ARefusedFileOnTheCommandLineLeavesNothingBehind)
 {
