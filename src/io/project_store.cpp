@@ -1,11 +1,11 @@
 #include "io/project_store.h"
 
+#include "core/background_task.h"
 #include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/tabs.h"
-#include "core/background_task.h"
 #include "io/auto_save.h"
 #include "io/data_url.h"
 #include "io/image_commands.h"

@@ -32,10 +32,11 @@
 namespace tc {
 namespace {
 
-const QString kImageFilter = "Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg)";
-const QString kProjectFilter = "Tinctora projects (*.tcm *.json)";
-const QString kImageOrProjectFilter = "Images and projects (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg "
-                                      "*.tcm *.json)";
+const QString kImagePatterns = "*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg";
+const QString kProjectPatterns = "*.tcm *.json";
+const QString kImageFilter = "Images (" + kImagePatterns + ")";
+const QString kProjectFilter = "Tinctora projects (" + kProjectPatterns + ")";
+const QString kImageOrProjectFilter = "Images and projects (" + kImagePatterns + " " + kProjectPatterns + ")";
 
 // The suffixes a file dialog's filter lists, in order: "PNG (*.png)" gives {"png"}.
 QStringList filterSuffixes(const QString& filter)

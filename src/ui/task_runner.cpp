@@ -48,7 +48,8 @@ void TaskRunner::run(BackgroundTask task)
 
 void TaskRunner::startNext()
 {
-    if (m_queue.empty())
+    // A finishing task may have handed over the next one, which then already runs.
+    if (m_current || m_queue.empty())
         return;
     m_current = std::make_unique<Running>();
     m_current->task = std::move(m_queue.front());

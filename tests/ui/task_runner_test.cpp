@@ -81,13 +81,21 @@ TEST_F(Runner, TasksFinishInTheOrderGivenAndCancelledOnesAreDropped)
         task.finish = [&finished, name] { finished << name; };
         runner.run(std::move(task));
     }
+    // A task that hands over another when it finishes (opening a file that names more).
+    BackgroundTask chaining;
+    chaining.finish = [&] {
+        BackgroundTask next;
+        next.finish = [&finished] { finished << "next"; };
+        runner.run(std::move(next));
+    };
+    runner.run(std::move(chaining));
     BackgroundTask failing;
     failing.label = "Creating a huge document";
     failing.work = [](TaskProgress&) { throw std::bad_alloc(); };
     failing.finish = [&finished] { finished << "failing"; };
     runner.run(std::move(failing));
     runner.waitForIdle();
-    EXPECT_EQ(finished, (QStringList{"a", "c"}));
+    EXPECT_EQ(finished, (QStringList{"a", "c", "next"}));
     EXPECT_EQ(reports, QStringList{"Not enough memory to finish: Creating a huge document"});
 }
 
