@@ -74,6 +74,8 @@ int layerIndexOf(const EditorState& state, LayerId id)
 void _markDirty(EditorState& state)
 {
     state._isDirty = true;
+    // An edit makes a stand-in a document of the user's.
+    state._placeholder = false;
 }
 
 void _markClean(EditorState& state)

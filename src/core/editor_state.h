@@ -45,6 +45,8 @@ struct Guide {
 struct ProjectTab {
     QString name = "Untitled";
     QString projectId; // the record auto-save writes this document to; empty until it has one
+    QString _projectFile; // the project file this document was loaded from or last saved to
+    bool _placeholder = false; // see EditorState::_placeholder
     int docW = 1200, docH = 800;
     std::vector<Layer> layers; // copies share pixels with whoever else holds them
     int activeLayerIdx = 0;
@@ -163,6 +165,11 @@ struct EditorState {
     bool _isDirty = false;
     // The live document's record in the project store; every document has its own.
     QString wsActiveProjectId;
+    // The project file the live document was loaded from or last saved to; Save writes there.
+    QString _projectFile;
+    // The live document is a blank stand-in nobody asked for (the editor shown with nothing open,
+    // a saved project that could not be read): never stored until its first edit.
+    bool _placeholder = false;
     std::optional<ClipboardContent> _clipboard;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;

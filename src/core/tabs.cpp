@@ -53,7 +53,14 @@ void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
     state.selection.reset();
     state.editingMask = false;
     _dropUnfinishedGestures(state);
+    state._projectFile.clear();
+    state._placeholder = false;
     notify(state, Kind::Selection);
+}
+
+bool tabNamed(const EditorState& state, const QString& name)
+{
+    return std::any_of(state.projects.begin(), state.projects.end(), [&](const ProjectTab& t) { return t.name == name; });
 }
 
 // Appends an active tab for the live document; its project id is left for the store to give.
@@ -135,6 +142,15 @@ void forgetClosedTab(EditorState& state, int closed)
 
 } // namespace
 
+QString _nextUntitledName(EditorState& state)
+{
+    QString name;
+    do
+        name = "Untitled " + QString::number(++state._tabCounter);
+    while (tabNamed(state, name));
+    return name;
+}
+
 QString _liveProjectId(const EditorState& state)
 {
     const ProjectTab* tab = activeTab(state);
@@ -168,6 +184,8 @@ ProjectTab _snapshotProject(const EditorState& state)
     tab.panY = state.panY;
     tab.fgColor = state.fgColor;
     tab.bgColor = state.bgColor;
+    tab._projectFile = state._projectFile;
+    tab._placeholder = state._placeholder;
     return tab;
 }
 
@@ -194,6 +212,7 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     state.panX = tab.panX;
     state.panY = tab.panY;
     state.wsActiveProjectId = tab.projectId;
+    state._projectFile = tab._projectFile;
 
     updateCanvasSize(state);
     notify(state, Kind::LayersPanel);
@@ -204,14 +223,15 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     setFgColor(state, tab.fgColor.isEmpty() ? QStringLiteral("#ffffff") : tab.fgColor);
     setBgColor(state, tab.bgColor.isEmpty() ? QStringLiteral("#000000") : tab.bgColor);
     pushHistory(state, "Open");
+    // Parking and restoring is no edit.
+    state._placeholder = tab._placeholder;
 }
 
 void newTab(EditorState& state)
 {
     if (!state.projects.empty() && !state.layers.empty())
         _parkLiveDocument(state);
-    ++state._tabCounter;
-    const QString name = "Untitled " + QString::number(state._tabCounter);
+    const QString name = _nextUntitledName(state);
     resetDocument(state, 1200, 800, {});
     state.layers.push_back(whiteBackground(1200, 800));
     appendActiveTab(state, name);
@@ -336,8 +356,12 @@ void _openTabForNextDocument(EditorState& state, const QString& name)
     }
     if (!state.layers.empty())
         _parkLiveDocument(state);
-    ++state._tabCounter;
-    appendActiveTab(state, name.isEmpty() ? "Untitled " + QString::number(state._tabCounter) : name);
+    if (name.isEmpty()) {
+        appendActiveTab(state, _nextUntitledName(state));
+    } else {
+        ++state._tabCounter;
+        appendActiveTab(state, name);
+    }
     notify(state, Kind::Tabs);
 }
 

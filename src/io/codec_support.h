@@ -21,6 +21,7 @@ namespace tc::codec {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "io/ codecs assume a little-endian ARGB32 layout");
 
 inline constexpr const char* kCorrupt = "Unsupported or corrupt image";
+inline constexpr const char* kNotAnImage = "Not an image file";
 inline constexpr const char* kTooLarge = "Image too large (max 16000 × 16000)";
 inline constexpr const char* kOutOfMemory = "Not enough memory to open this image";
 inline constexpr const char* kCannotEncode = "Could not encode the image";

@@ -45,8 +45,11 @@ Result<Surface> decodeImage(const QByteArray& bytes)
 Result<QByteArray> readImageFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{"Cannot open the file"};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(path).isFile())
+            return Error{QFileInfo::exists(path) ? "Not a file" : "File not found"};
+        return Error{file.errorString().toStdString()};
+    }
     if (file.size() > kMaxFileBytes)
         return Error{codec::kTooLarge};
     QByteArray bytes = file.readAll();
@@ -59,9 +62,11 @@ Result<Surface> decodeImageFileData(const QByteArray& bytes, const QString& path
 {
     if (const auto format = sniffImageFormat(bytes))
         return decodeImage(bytes, *format);
-    if (const auto byName = imageFormatFromExtension(QFileInfo(path).suffix()))
-        return decodeImage(bytes, *byName);
-    return codec::corrupt();
+    // Every other format starts with its signature; only SVG text may open with anything (a
+    // comment, a doctype) and compressed SVG with gzip's.
+    if (imageFormatFromExtension(QFileInfo(path).suffix()) == ImageFormat::Svg)
+        return decodeImage(bytes, ImageFormat::Svg);
+    return Error{codec::kNotAnImage};
 }
 
 Result<Surface> decodeImageFile(const QString& path)

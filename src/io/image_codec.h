@@ -22,9 +22,11 @@ inline constexpr double kDefaultImageQuality = 0.92;
 Result<Surface> decodeImage(const QByteArray& bytes);
 Result<Surface> decodeImage(const QByteArray& bytes, ImageFormat format);
 // By content; by file extension when the content does not say (an SVG opening with a comment).
+// Content that no format claims is "Not an image file"; "Unsupported or corrupt image" is kept
+// for files that start as an image and do not decode.
 Result<Surface> decodeImageFile(const QString& path);
-// The two halves of decodeImageFile: the file's bytes, refused when too large, and their
-// decoding with the file name as the fallback for the format.
+// The two halves of decodeImageFile: the file's bytes, refused when too large or missing ("File
+// not found"), and their decoding with the file name as the fallback for the format.
 Result<QByteArray> readImageFile(const QString& path);
 Result<Surface> decodeImageFileData(const QByteArray& bytes, const QString& path);
 

@@ -88,20 +88,4 @@ Result<void> writeProjectFile(const QString& path, const ProjectDocument& docume
 Result<ProjectDocument> readProjectBytes(const QByteArray& bytes);
 Result<ProjectDocument> readProjectFile(const QString& path);
 
-// ---- operations ----
-
-// The active tab's name with every character other than ASCII letters, digits, "_", "-", "."
-// and blank removed ("project" when nothing remains or there is no tab), + ".tcm".
-QString projectFileName(const EditorState& state);
-// Save Project: writes the live document to `path` (the save dialog proposed projectFileName),
-// reports "Project saved: " + the file's name and marks the document clean.
-bool saveProject(EditorState& state, const QString& path);
-// Open Project: replaces the live document in the current tab (which keeps its name) and records
-// "Load Project"; the document gets a fresh project id. Any bad file reports "Error loading
-// project" and leaves the document, history and tabs as they were.
-bool loadProject(EditorState& state, const QString& path);
-// The project as a document of its own, in a new active tab named after the file.
-bool openProjectInNewTab(EditorState& state, const QString& path);
-bool loadProjectBytes(EditorState& state, const QByteArray& bytes);
-
 } // namespace tc

@@ -38,6 +38,7 @@ constexpr std::array kRows{
     Row{"ctxCut", Ctrl | Qt::Key_X},
     Row{"ctxPaste", Ctrl | Qt::Key_V},
     Row{"saveProject", Ctrl | Qt::Key_S},
+    Row{"saveProjectAs", Ctrl | Alt | Qt::Key_S},
     Row{"showExport", Ctrl | Shift | Qt::Key_S},
     Row{"mergeDown", Ctrl | Qt::Key_E},
     Row{"quickExport", Ctrl | Shift | Qt::Key_E},

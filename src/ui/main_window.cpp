@@ -7,6 +7,7 @@
 #include "core/history.h"
 #include "core/layer_commands.h"
 #include "io/auto_save.h"
+#include "io/project_store.h"
 #include "selection/selection_ops.h"
 #include "selection/selection_outline.h"
 #include "tools/selection_tools.h"
@@ -14,6 +15,7 @@
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
+#include "ui/banner.h"
 #include "ui/canvas_view.h"
 #include "ui/color_panel.h"
 #include "ui/feather_dialog.h"
@@ -28,6 +30,7 @@
 #include "ui/palette_popup.h"
 #include "ui/project_tab_bar.h"
 #include "ui/rulers.h"
+#include "ui/task_runner.h"
 #include "ui/theme.h"
 #include "ui/tool_bar.h"
 #include "ui/welcome_screen.h"
@@ -35,6 +38,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QGridLayout>
@@ -84,6 +88,20 @@ public:
     }
     void startTimer(EditorTimer timer, int ms) override { timerFor(timer).start(ms); }
     void stopTimer(EditorTimer timer) override { timerFor(timer).stop(); }
+    void flushTimer(EditorTimer timer) override
+    {
+        QTimer& t = timerFor(timer);
+        if (!t.isActive())
+            return;
+        t.stop();
+        m_window.onTimer(timer);
+    }
+    void runTask(BackgroundTask task) override
+    {
+        // Nothing new starts while the window is being taken down.
+        if (m_window.m_tasks)
+            m_window.m_tasks->run(std::move(task));
+    }
     std::optional<QString> prompt(const QString& message, const QString& proposed) override
     {
         bool ok = false;
@@ -124,10 +142,8 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
     resize(config::kWindowWidth, config::kWindowHeight);
-    m_autoSaver = std::make_unique<AutoSaver>([this](const AutoSaveResult&) {
-        if (!m_state.editorShown)
-            m_welcome->renderGrid();
-    });
+    m_tasks = new TaskRunner(this, [this](const QString& text) { m_toast->show(text); });
+    m_autoSaver = std::make_unique<AutoSaver>([this](const AutoSaveResult& result) { onAutoSaved(result); });
     registerCommands();
     registerFileCommands();
     registerGeneratorCommands();
@@ -137,15 +153,21 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     connectPointerInput();
     setHooks(m_state, m_hooks.get());
     qApp->installEventFilter(this);
+    // "Untitled N" names stay unique across runs: new ones count on from those in the store.
+    m_state._tabCounter = std::max(m_state._tabCounter, highestUntitledNumber());
     if (start == Start::Editor)
         launchEditor(m_state);
     else
         showEditor(false);
+    showStoreNotices();
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // A running worker ends first; no task's result lands in a window that is going away.
+    delete m_tasks;
+    m_tasks = nullptr;
     // Saves already handed over finish; nothing new is written at exit.
     m_autoSaver.reset();
     setHooks(m_state, nullptr);
@@ -156,7 +178,7 @@ void MainWindow::buildInterface()
     m_pages = new QStackedWidget;
     m_pages->setObjectName("pages");
     m_welcome = new WelcomeScreen(m_state);
-    connect(m_welcome, &WelcomeScreen::openImageRequested, this, [this] { m_commands.run("openFile"); });
+    connect(m_welcome, &WelcomeScreen::openRequested, this, [this] { m_commands.run("openAny"); });
     m_pages->addWidget(m_welcome);
     auto* central = new QWidget;
     m_editorPage = central;
@@ -238,7 +260,16 @@ void MainWindow::buildInterface()
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({1080, 280});
     m_pages->addWidget(central);
-    setCentralWidget(m_pages);
+    auto* frame = new QWidget;
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    m_storeBanner = new Banner("store-banner");
+    m_autoSaveBanner = new Banner("autosave-banner");
+    frameLayout->addWidget(m_storeBanner);
+    frameLayout->addWidget(m_autoSaveBanner);
+    frameLayout->addWidget(m_pages, 1);
+    setCentralWidget(frame);
 
     // Status bar: size, zoom with its buttons, pointer position and tool.
     m_statusDims = new QLabel;
@@ -303,9 +334,7 @@ void MainWindow::buildInterface()
         }
         m_canvas->update(selectionScreenRect());
     });
-    connect(m_canvas, &CanvasView::filesDropped, this, [this](const QStringList& paths) {
-        dropImages(m_state, readImageFiles(paths));
-    });
+    connect(m_canvas, &CanvasView::filesDropped, this, [this](const QStringList& paths) { dropImageFiles(m_state, paths); });
     connect(m_canvas, &CanvasView::areaResized, this, [this] {
         m_rulerH->update();
         m_rulerV->update();
@@ -360,6 +389,25 @@ void MainWindow::connectPointerInput()
         return true;
     };
     m_canvas->setPointerSink(std::move(sink));
+}
+
+void MainWindow::onAutoSaved(const AutoSaveResult& result)
+{
+    if (result.ok)
+        m_autoSaveBanner->hide();
+    else
+        m_autoSaveBanner->showMessage(autoSaveFailureText(result), Banner::Tone::Warning);
+    showStoreNotices();
+    if (!m_state.editorShown)
+        m_welcome->renderGrid();
+}
+
+void MainWindow::showStoreNotices()
+{
+    if (const auto aside = localStore().takeSetAsideNotice())
+        m_storeBanner->showMessage("The project store was damaged and could not be read. It was kept aside as \"" +
+                                       QDir::toNativeSeparators(*aside) + "\" and a new, empty store was started.",
+                                   Banner::Tone::Info);
 }
 
 void MainWindow::pickColor(bool foreground)

@@ -18,6 +18,8 @@ class QToolButton;
 namespace tc {
 
 class AutoSaver;
+struct AutoSaveResult;
+class Banner;
 class CanvasView;
 class ColorPanel;
 class ProjectTabBar;
@@ -29,6 +31,7 @@ class OptionsBar;
 class PalettePopup;
 class TextStylerDialog;
 class Ruler;
+class TaskRunner;
 class ToolBar;
 class ToolController;
 
@@ -44,16 +47,22 @@ public:
     ~MainWindow() override;
 
     // How the window asks for files and shows messages that must be acknowledged; tests replace
-    // the platform dialogs with fixed answers.
+    // the platform dialogs with fixed answers. A name saved without its extension gets the first
+    // one the filter lists.
     struct Dialogs {
         std::function<QStringList(const QString& title, const QString& filter, bool multiple)> open;
         std::function<QString(const QString& title, const QString& proposedName, const QString& filter)> save;
         std::function<void(const QString& text)> alert;
+        std::function<QString(const QString& title, const QString& current)> folder;
+        std::function<bool(const QString& question)> confirm;
     };
-    void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
-    // Opens the files given on the command line.
+    // Replaces the dialogs that are given; the others stay.
+    void setDialogs(Dialogs dialogs);
+    // Opens images and project files (the command line, the welcome screen's Open), each in a tab
+    // named after the file; a file that does not open says so.
     void openFiles(const QStringList& paths);
     AutoSaver& autoSaver() { return *m_autoSaver; }
+    TaskRunner& tasks() { return *m_tasks; }
 
     EditorState& state() { return m_state; }
     CommandRegistry& commands() { return m_commands; }
@@ -97,6 +106,9 @@ private:
     void registerGeneratorCommands();
     void showEditor(bool shown);
     void pasteFromEditorOrSystem();
+    void onAutoSaved(const AutoSaveResult& result);
+    void showStoreNotices();
+    QString saveAsk(const QString& title, const QString& proposed, const QString& filter);
     void showFeatherDialog();
     QRect selectionScreenRect() const;
 
@@ -115,7 +127,12 @@ private:
     ProjectTabBar* m_tabs = nullptr;
     Dialogs m_dialogs;
     QString m_lastFolder;
+    TaskRunner* m_tasks = nullptr;
     std::unique_ptr<AutoSaver> m_autoSaver;
+    Banner* m_storeBanner = nullptr;
+    Banner* m_autoSaveBanner = nullptr;
+    // An image copied onto the system clipboard after the editor's own copy is pasted instead.
+    bool m_systemClipboardNewer = false;
     int m_lastExportFormat = 0;
     int m_lastExportQuality = 92;
     double m_lastExportScale = 1;

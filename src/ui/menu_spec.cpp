@@ -20,7 +20,7 @@ constexpr MenuEntry kFile[] = {
     cmd("newDoc"), cmd("openFile"), cmd("placeImage"), sep,
     accent("showHeroWizard"), accent("showCollage"), accent("showMockup"), accent("showWordCloud"),
     accent("showPatternMaker"), accent("showAsciiMosaic"), accent("showTextStyler"), sep,
-    cmd("saveProject"), cmd("loadProject"), sep,
+    cmd("saveProject"), cmd("saveProjectAs"), cmd("loadProject"), cmd("allProjects"), sep,
     cmd("showExport"), cmd("quickExport"), sep,
     caption("Import / Export Other Formats"), cmd("importPSD"), cmd("importSVG"), cmd("importTIFF"), cmd("openRAW"),
     cmd("exportAsPSD"), cmd("exportAsSVG"), cmd("exportAsTIFF"), sep,

@@ -74,6 +74,37 @@ TEST(DecodeImageFile, FallsBackOnTheExtensionWhenTheContentIsUnclear)
     EXPECT_FALSE(decodeImageFile(dir.filePath("missing.png")));
 }
 
+// Files that are no image at all are told apart from images that are damaged.
+TEST(DecodeImageFile, SaysWhyAFileDoesNotOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = *encodeImage(test::patternSurface(30, 20, test::Alpha::Opaque), ImageFormat::Png);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"notes.txt", "shopping list\n", "Not an image file"},
+        {"teal.cube", "TITLE \"Teal\"\nLUT_3D_SIZE 2\n0 0 0\n", "Not an image file"},
+        {"renamed.png", "just text", "Not an image file"},
+        {"cut.png", png.left(60), "Unsupported or corrupt image"},
+        {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(40, 'x'), "Unsupported or corrupt image"},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const auto decoded = decodeImageFile(f.fileName());
+        ASSERT_FALSE(decoded) << c.name;
+        EXPECT_EQ(decoded.error().message, c.message) << c.name;
+    }
+    EXPECT_EQ(decodeImageFile(dir.filePath("missing.png")).error().message, "File not found");
+    EXPECT_EQ(decodeImageFile(dir.path()).error().message, "Not a file");
+}
+
 TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
 {
     const QByteArray photoJpeg = *encodeImage(test::patternSurface(700, 600, test::Alpha::Opaque), ImageFormat::Jpeg, 0.9);

@@ -1,8 +1,10 @@
+#include "core/document.h"
 #include "core/history.h"
 #include "core/tabs.h"
 #include "io/codec_fixtures.h"
 #include "io/data_url.h"
 #include "io/image_codec.h"
+#include "io/project_commands.h"
 #include "io/project_file.h"
 #include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
@@ -245,9 +247,10 @@ TEST_P(BrokenProjectFile, IsRefusedAndTheOpenDocumentStays)
                                 .replace("%2", truncatedPngUrl())
                                 .replace("%3", absurd)
                                 .toUtf8();
-    EXPECT_FALSE(loadProjectBytes(state, json));
+    loadProjectBytes(state, json);
 
-    EXPECT_EQ(hooks.toasts, QStringList{"Error loading project"});
+    ASSERT_EQ(hooks.toasts.size(), 1);
+    EXPECT_TRUE(hooks.toasts[0].startsWith("Error loading project")) << hooks.toasts[0].toStdString();
     EXPECT_EQ(state.docW, 30);
     EXPECT_EQ(state.docH, 20);
     ASSERT_EQ(state.layers.size(), 1u);
@@ -293,7 +296,7 @@ TEST_F(ProjectOperations, SavingReportsTheFileAndMarksTheDocumentClean)
     renameTab(state, 0, "My Photo #1");
     ASSERT_TRUE(state._isDirty);
     const QString path = dir.filePath(projectFileName(state));
-    ASSERT_TRUE(saveProject(state, path));
+    saveProject(state, path);
     EXPECT_EQ(hooks.toasts, QStringList{"Project saved: My Photo 1.tcm"});
     EXPECT_FALSE(state._isDirty);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"My Photo 1.tcm"});
@@ -309,12 +312,14 @@ TEST_F(ProjectOperations, AFailedSaveKeepsTheOldFileAndTheDirtyFlag)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old contents");
     }
-    EXPECT_FALSE(saveProject(state, dir.filePath("missing/folder/new.tcm")));
-    EXPECT_EQ(hooks.toasts, QStringList{"Could not save project"});
+    saveProject(state, dir.filePath("missing/folder/new.tcm"));
+    ASSERT_EQ(hooks.toasts.size(), 1);
+    EXPECT_TRUE(hooks.toasts[0].startsWith("Could not save new.tcm")) << hooks.toasts[0].toStdString();
     EXPECT_TRUE(state._isDirty);
+    EXPECT_TRUE(state._projectFile.isEmpty());
 
     // Overwriting replaces the old file as a whole and leaves nothing else behind.
-    ASSERT_TRUE(saveProject(state, path));
+    saveProject(state, path);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.tcm"});
     EXPECT_TRUE(readProjectFile(path));
 }
@@ -360,7 +365,7 @@ TEST_F(ProjectOperations, LoadingReplacesTheDocumentInTheSameTab)
     const QString path = dir.filePath("rich.tcm");
     ASSERT_TRUE(writeProjectFile(path, richDocument()));
 
-    ASSERT_TRUE(loadProject(state, path));
+    loadProject(state, path);
     EXPECT_EQ(hooks.toasts, QStringList{"Project loaded"});
     EXPECT_EQ(state.docW, 200);
     ASSERT_EQ(state.layers.size(), 3u);
@@ -373,10 +378,53 @@ TEST_F(ProjectOperations, LoadingReplacesTheDocumentInTheSameTab)
     EXPECT_EQ(_liveProjectId(state), "");
 }
 
+// What a pending auto-save would write is handed over while the old document is still live.
+TEST_F(ProjectOperations, LoadingFlushesThePendingAutoSaveFirst)
+{
+    makeDocument(40, 30, {solidLayer("Old", 40, 30, 0xff00ff00)});
+    state.layers[0].name = "Old edited";
+    pushHistory(state, "Rename");
+    QStringList liveAtFlush;
+    hooks.onFlush = [&](EditorTimer t) {
+        if (t == EditorTimer::AutoSave)
+            liveAtFlush << state.layers.at(0).name;
+    };
+    const QString path = dir.filePath("rich.tcm");
+    ASSERT_TRUE(writeProjectFile(path, richDocument()));
+    loadProject(state, path);
+    EXPECT_EQ(liveAtFlush, QStringList{"Old edited"});
+    EXPECT_EQ(state.layers.at(0).name, "Big");
+}
+
+// Save Project writes to the file a document came from or was last saved to; the file follows
+// the document through its tab.
+TEST_F(ProjectOperations, ADocumentRemembersItsProjectFile)
+{
+    const QString path = dir.filePath("rich.tcm");
+    ASSERT_TRUE(writeProjectFile(path, richDocument()));
+    launchEditor(state);
+    openProjectInNewTab(state, path);
+    EXPECT_EQ(state.projects.size(), 2u);
+    EXPECT_EQ(state._projectFile, path);
+    const QString other = dir.filePath("other.tcm");
+    saveProject(state, other);
+    EXPECT_EQ(state._projectFile, other);
+    switchTab(state, 0);
+    EXPECT_TRUE(state._projectFile.isEmpty());
+    switchTab(state, 1);
+    EXPECT_EQ(state._projectFile, other);
+    newTab(state);
+    EXPECT_TRUE(state._projectFile.isEmpty());
+
+    hooks.toasts.clear();
+    loadProject(state, dir.filePath("gone.tcm"));
+    EXPECT_EQ(hooks.toasts, QStringList{"Error loading project \"gone.tcm\": File not found"});
+}
+
 TEST_F(ProjectOperations, LoadingFromTheWelcomeScreenShowsTheEditor)
 {
     ASSERT_FALSE(state.editorShown);
-    ASSERT_TRUE(loadProjectBytes(state, fileBytes(richDocument())));
+    loadProjectBytes(state, fileBytes(richDocument()));
     EXPECT_TRUE(state.editorShown);
     EXPECT_EQ(state.projects.size(), 1u);
     EXPECT_EQ(state.layers.size(), 3u);

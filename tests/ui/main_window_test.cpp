@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/menu_spec.h"
 #include "ui/notification.h"
+#include "ui/task_runner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -257,6 +258,7 @@ TEST_F(Window, UndoRedoAndNewDocumentThroughTheRegistry)
         }
     });
     window.commands().run("newDoc");
+    window.tasks().waitForIdle();
     EXPECT_EQ(s.docW, 1200); // a width of 0 falls back to 1200
     EXPECT_EQ(s.docH, 1080);
     EXPECT_EQ(s.projects.back().name, "Untitled 2");
