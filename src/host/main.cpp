@@ -1,5 +1,7 @@
 #include "core/app_config.h"
 #include "host/command_line.h"
+#include "host/update_check.h"
+#include "net/system_fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -74,6 +76,7 @@ int main(int argc, char* argv[])
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QGuiApplication app(argc, argv);
             describeApplication();
+            tc::installSystemFonts();
             return tc::runExport(*command.exportRequest);
         }
 
@@ -81,8 +84,10 @@ int main(int argc, char* argv[])
         describeApplication();
         QGuiApplication::setDesktopFileName(tc::config::kApplicationId);
         tc::applyTheme(app);
+        tc::installSystemFonts();
 
         tc::MainWindow window;
+        tc::startUpdateCheck(window);
         window.show();
         window.openFiles(command.files);
         StartupProbe probe;
