@@ -57,6 +57,23 @@ private:
     const QImage& m_image;
 };
 
+// In the scrolling column a wheel turn scrolls: sliders and lists change only once focused, so
+// that scrolling past them never changes a setting.
+class WheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || !w || w->hasFocus())
+            return false;
+        event->ignore(); // goes on to the scroll area
+        return true;
+    }
+};
+
 } // namespace
 
 WordCloudDialog::WordCloudDialog(EditorState& state, WordCloudServices services, QWidget* parent)
@@ -79,7 +96,14 @@ WordCloudDialog::WordCloudDialog(EditorState& state, WordCloudServices services,
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildControls());
+    QWidget* controls = buildControls();
+    auto* guard = new WheelGuard(this);
+    for (QWidget* w : controls->findChildren<QWidget*>())
+        if (qobject_cast<QSlider*>(w) || qobject_cast<QComboBox*>(w)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(guard);
+        }
+    scroll->setWidget(controls);
     scroll->setFixedWidth(400);
     body->addWidget(scroll);
     auto* right = new QVBoxLayout;
