@@ -11,6 +11,7 @@
 #include <QPainterPathStroker>
 
 #include <cmath>
+#include <exception>
 #include <random>
 
 namespace tc {
@@ -490,7 +491,14 @@ std::shared_ptr<std::atomic<bool>> startWcGeneration(const WcSettings& settings,
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([settings, cancel, guard, done = std::move(done)] {
-        WcLayout layout = _wcRunGenerate(settings, cancel.get());
+        WcLayout layout;
+        try {
+            layout = _wcRunGenerate(settings, cancel.get());
+        } catch (const std::exception& e) {
+            // Out of memory on a huge canvas, say: the dialog shows it and stays usable.
+            layout = WcLayout{};
+            layout.status = QStringLiteral("Error: ") + QString::fromLocal8Bit(e.what());
+        }
         // Handed over through the application object, which outlives the context; the context
         // itself is checked once back on its thread.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, layout = std::move(layout)]() mutable {

@@ -254,12 +254,17 @@ void WordCloudDialog::fontChanged()
                               [this](bool) { _wcRender(); });
 }
 
+bool WordCloudDialog::hasCloud()
+{
+    if (m_layout.placed.empty())
+        toast(m_state, QString::fromLatin1(kWcNothingPlaced));
+    return !m_layout.placed.empty();
+}
+
 void WordCloudDialog::exportPng()
 {
-    if (m_layout.placed.empty()) {
-        toast(m_state, QString::fromLatin1(kWcNothingPlaced));
+    if (!hasCloud())
         return;
-    }
     const QString path = m_services.savePath ? m_services.savePath(QString::fromLatin1(kWcExportName)) : QString();
     if (!path.isEmpty())
         _wcExport(m_state, m_layout, style(), path);
@@ -267,20 +272,16 @@ void WordCloudDialog::exportPng()
 
 void WordCloudDialog::newDocument()
 {
-    if (m_layout.placed.empty()) {
-        toast(m_state, QString::fromLatin1(kWcNothingPlaced));
+    if (!hasCloud())
         return;
-    }
     _wcNewDoc(m_state, m_preview);
     accept();
 }
 
 void WordCloudDialog::addAsLayer()
 {
-    if (m_layout.placed.empty()) {
-        toast(m_state, QString::fromLatin1(kWcNothingPlaced));
+    if (!hasCloud())
         return;
-    }
     _wcAddLayer(m_state, m_preview);
     accept();
 }

@@ -79,6 +79,8 @@ private:
     void setStatus(const QString& text);
     void fontChanged();
     void chooseCustomImage();
+    // Whether a cloud was generated; says so when not.
+    bool hasCloud();
     void exportPng();
     void newDocument();
     void addAsLayer();

@@ -43,6 +43,23 @@ QLabel* hint(const QString& text)
     return l;
 }
 
+// A section of the controls column under its heading; `column` receives what follows.
+QWidget* section(const QString& title, QVBoxLayout*& column)
+{
+    auto* box = new QWidget;
+    column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(heading(title));
+    return box;
+}
+
+QGridLayout* buttonGrid()
+{
+    auto* grid = new QGridLayout;
+    grid->setSpacing(3);
+    return grid;
+}
+
 // A labelled slider with its value shown beside it.
 QWidget* sliderRow(const QString& label, QSlider*& slider, int min, int max, int value, const QString& suffix,
                    const QString& name)
@@ -142,10 +159,8 @@ QVariantList takeChips(QListWidget* chips, QListWidgetItem* clicked)
 
 QWidget* WordCloudDialog::buildWordsSection()
 {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(heading("Words"));
+    QVBoxLayout* column = nullptr;
+    QWidget* box = section("Words", column);
     m_words = new QPlainTextEdit(QString::fromUtf8(kWcDefaultWords));
     m_words->setObjectName("wc-words");
     m_words->setMinimumHeight(150);
@@ -300,12 +315,9 @@ QWidget* WordCloudDialog::buildTierSection()
 
 QWidget* WordCloudDialog::buildShapeSection()
 {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(heading("Shape"));
-    auto* grid = new QGridLayout;
-    grid->setSpacing(3);
+    QVBoxLayout* column = nullptr;
+    QWidget* box = section("Shape", column);
+    QGridLayout* grid = buttonGrid();
     m_shapes = new QButtonGroup(this);
     int i = 0;
     for (const WcShapeInfo& shape : wcShapes()) {
@@ -366,12 +378,9 @@ void WordCloudDialog::chooseCustomImage()
 
 QWidget* WordCloudDialog::buildPaletteSection()
 {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(heading("Color Palette"));
-    auto* grid = new QGridLayout;
-    grid->setSpacing(3);
+    QVBoxLayout* column = nullptr;
+    QWidget* box = section("Color Palette", column);
+    QGridLayout* grid = buttonGrid();
     m_palettes = new QButtonGroup(this);
     int i = 0;
     for (const WcPaletteInfo& palette : wcPalettes()) {
