@@ -2,6 +2,8 @@
 #include "host/command_line.h"
 #include "host/startup_failure.h"
 #include "text/text_codec.h"
+#include "host/update_check.h"
+#include "net/system_fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -79,6 +81,7 @@ int main(int argc, char* argv[])
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QGuiApplication app(argc, argv);
             describeApplication();
+            tc::installSystemFonts();
             return tc::runExport(*command.exportRequest);
         }
 
@@ -86,8 +89,10 @@ int main(int argc, char* argv[])
         describeApplication();
         QGuiApplication::setDesktopFileName(tc::config::kApplicationId);
         tc::applyTheme(app);
+        tc::installSystemFonts();
 
         tc::MainWindow window;
+        tc::startUpdateCheck(window);
         window.show();
         window.openFiles(command.files);
         StartupProbe probe;

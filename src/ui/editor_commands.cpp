@@ -12,6 +12,7 @@
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
 #include "ui/palette_popup.h"
+#include "ui/word_cloud_dialog.h"
 
 #include <QMenuBar>
 
@@ -139,6 +140,16 @@ void MainWindow::registerCommands()
         m_palette->copyPaletteMenu(m_palette->findChild<QWidget*>("palette-copy"));
     }, document);
     addCommand("exportPalettePng", "Export Palette as PNG", [this] { m_palette->exportPalettePng(); }, document);
+
+    addCommand("showWordCloud", "Word Cloud\u2026", [this, &s] {
+        WordCloudServices services;
+        services.savePath = [this](const QString& name) { return m_dialogs.save("Export PNG", name, "PNG (*.png)"); };
+        services.openImage = [this] {
+            const QStringList paths = m_dialogs.open("Choose Image", "Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)", false);
+            return paths.isEmpty() ? QString() : paths.front();
+        };
+        showWordCloud(*this, s, services);
+    });
 
     addCommand("openMenuBar", "Open Menu Bar", [this] { openMenuBar(); }, [this] { return menuBar()->isVisible(); });
 }

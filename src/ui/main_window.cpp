@@ -33,6 +33,7 @@
 #include "ui/task_runner.h"
 #include "ui/theme.h"
 #include "ui/tool_bar.h"
+#include "ui/web_font_source.h"
 #include "ui/welcome_screen.h"
 
 #include <QApplication>
@@ -135,9 +136,12 @@ void MainWindow::Hooks::toast(const QString& message)
 }
 
 MainWindow::MainWindow(Start start, QWidget* parent)
-    : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state))
+    : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state)),
+      m_fontSource(std::make_unique<WebFontSource>())
 {
     registerUiResources();
+    // Text draws in web families once the loader has them.
+    setFontSource(m_fontSource.get());
     setObjectName(QString::fromUtf8(config::kWindowLabel));
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
@@ -171,6 +175,8 @@ MainWindow::~MainWindow()
     // Saves already handed over finish; nothing new is written at exit.
     m_autoSaver.reset();
     setHooks(m_state, nullptr);
+    if (&fontSource() == m_fontSource.get())
+        setFontSource(nullptr);
 }
 
 void MainWindow::buildInterface()

@@ -32,6 +32,7 @@ class PalettePopup;
 class TextStylerDialog;
 class Ruler;
 class TaskRunner;
+class WebFontSource;
 class ToolBar;
 class ToolController;
 
@@ -129,6 +130,7 @@ private:
     QString m_lastFolder;
     TaskRunner* m_tasks = nullptr;
     std::unique_ptr<AutoSaver> m_autoSaver;
+    std::unique_ptr<WebFontSource> m_fontSource;
     Banner* m_storeBanner = nullptr;
     Banner* m_autoSaveBanner = nullptr;
     // An image copied onto the system clipboard after the editor's own copy is pasted instead.
