@@ -4,6 +4,7 @@
 #include "tools/viewport.h"
 #include "ui/canvas_view.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,16 +36,31 @@ void Ruler::paintEvent(QPaintEvent*)
     const QColor ink = palette().color(QPalette::WindowText);
     p.setPen(ink);
     const double length = horizontal ? width() : height();
+    const QFontMetricsF metrics(f);
+    // Every tick is marked; a number is written only where it clears the previous one, so large
+    // coordinates at low zoom never run together.
+    // Horizontal numbers run right of their mark; vertical ones run upwards from theirs.
+    double lastLabelled = -1e9, labelEnd = -1e9;
     for (const RulerTick& t : rulerTicks(v, horizontal, length)) {
+        const QString label = QString::number(t.value);
+        const double advance = metrics.horizontalAdvance(label) + 4;
+        const bool labelFits = horizontal ? t.position >= labelEnd : t.position - advance >= lastLabelled;
+        if (labelFits) {
+            lastLabelled = t.position;
+            labelEnd = t.position + 3 + advance;
+        }
         if (horizontal) {
             p.fillRect(QRectF(t.position, 14, 1, 6), ink);
-            p.drawText(QPointF(t.position + 3, 11), QString::number(t.value));
+            if (labelFits)
+                p.drawText(QPointF(t.position + 3, 11), label);
         } else {
             p.fillRect(QRectF(14, t.position, 6, 1), ink);
+            if (!labelFits)
+                continue;
             p.save();
             p.translate(11, t.position + 2);
             p.rotate(-90);
-            p.drawText(QPointF(0, 0), QString::number(t.value));
+            p.drawText(QPointF(0, 0), label);
             p.restore();
         }
     }

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -215,7 +216,7 @@ TextStylerDialog::TextStylerDialog(EditorState& state, Files files, QWidget* par
     resize(1120, 720);
 
     setSettings(TextStylerSettings{});
-    _tsLoadFont(m_ts, settings().font, [this] { scheduleRedraw(); });
+    _tsLoadFont(m_ts, settings().font, redrawWhenLoaded());
 }
 
 TextStylerDialog::~TextStylerDialog() = default;
@@ -506,7 +507,7 @@ void TextStylerDialog::prepare(bool fromActiveTextLayer)
             TextStylerSettings s = settings();
             const bool warped = _tsPrefillFromLayer(s, *layer->textData);
             setSettings(s);
-            _tsLoadFont(m_ts, s.font, [this] { scheduleRedraw(); });
+            _tsLoadFont(m_ts, s.font, redrawWhenLoaded());
             if (warped)
                 m_advancedToggle->setChecked(true);
             m_ts.originLayer = layer->id;
@@ -553,9 +554,18 @@ void TextStylerDialog::redraw()
     m_status->setText(tsStatusText(s, canvas));
 }
 
+std::function<void()> TextStylerDialog::redrawWhenLoaded()
+{
+    // A web family may arrive after the dialog has gone.
+    return [self = QPointer<TextStylerDialog>(this)] {
+        if (self)
+            self->scheduleRedraw();
+    };
+}
+
 void TextStylerDialog::chooseFont(const QString& family)
 {
-    _tsLoadFont(m_ts, family, [this] { scheduleRedraw(); });
+    _tsLoadFont(m_ts, family, redrawWhenLoaded());
     scheduleRedraw();
 }
 

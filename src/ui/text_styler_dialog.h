@@ -56,6 +56,7 @@ private:
     void redraw();
     void syncVisibility();
     void chooseFont(const QString& family);
+    std::function<void()> redrawWhenLoaded();
     void chooseImage();
     void panByDrag(QPointF start, QPointF now);
     // The full-size picture at `scale`, rendered on a worker with progress; nothing if stopped.
