@@ -131,6 +131,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     });
     registerCommands();
     registerFileCommands();
+    registerFilterCommands();
     buildInterface();
     rebuildMenus();
     connectPointerInput();
@@ -258,7 +259,7 @@ void MainWindow::buildInterface()
 
     m_toast = new Notification(this);
 
-    // Undo and redo at the right end of the menu bar.
+    // Undo, redo and Auto at the right end of the menu bar.
     auto* corner = new QWidget;
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 4, 0);
@@ -271,6 +272,13 @@ void MainWindow::buildInterface()
         bindButton(b, m_commands, command);
         cornerLayout->addWidget(b);
     }
+    auto* autoButton = new QToolButton;
+    autoButton->setText("Auto");
+    autoButton->setObjectName("btn-auto-enhance");
+    autoButton->setAutoRaise(true);
+    autoButton->setFocusPolicy(Qt::NoFocus);
+    bindButton(autoButton, m_commands, "autoEnhance", "Auto-enhance image");
+    cornerLayout->addWidget(autoButton);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 
     m_canvasMenu = new QMenu(this);

@@ -89,6 +89,9 @@ private:
     void pickColor(bool foreground);
     void connectPointerInput();
     void registerFileCommands();
+    void registerFilterCommands();
+    // Opens the live-preview dialog of a filter or adjustment type on the active layer.
+    void showFilterDialog(const std::string& type);
     void showEditor(bool shown);
     void pasteFromEditorOrSystem();
     void showFeatherDialog();
