@@ -49,9 +49,11 @@ PixelFn levelsKernel(const FilterSettings& s, const PointSource&)
 
 ByteTable buildCurveLut(CurvePoints points)
 {
-    if (points.empty())
-        return makeTable([](int v) { return uint8_t(v); });
     std::stable_sort(points.begin(), points.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+    // Eased from end to end, the untouched diagonal would be an S: it stays the identity, so that
+    // a curve nobody edited changes nothing.
+    if (points.empty() || points == CurvePoints{{0, 0}, {255, 255}})
+        return makeTable([](int v) { return uint8_t(v); });
     return makeTable([&](int i) {
         if (i < points.front().x)
             return clamp(points.front().y);

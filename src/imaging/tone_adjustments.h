@@ -25,7 +25,8 @@ std::array<uint64_t, 256> luminanceHistogram(const Surface& surface, QRect area)
 
 // A curve's 256 outputs: the points sorted by input; between two neighbours an ease-in-ease-out
 // step (flat at each point), rounded half up; before the first point and after the last the
-// curve holds that point's output. No points: the identity.
+// curve holds that point's output. No points, or just the untouched (0, 0) and (255, 255): the
+// identity.
 ByteTable buildCurveLut(CurvePoints points);
 
 // The Curves dialog's editing, without widgets: four point lists, the one being edited and the
