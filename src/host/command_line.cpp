@@ -48,6 +48,10 @@ QString applyFilters(EditorState& state, const std::vector<FilterRequest>& filte
             return "cannot apply " + type + ": there is no layer";
         if (layer->isGroup)
             return "cannot apply " + type + ": the active layer is a group";
+        // A batch run has no undo: with no history holding the pixels each filter writes its
+        // result into them instead of into new memory.
+        state.history.clear();
+        state.historyIdx = -1;
         // A layer of nothing but nearly transparent pixels has nothing to enhance: not a failure.
         runFilterNow(state, f.info->type, &f.settings);
     }

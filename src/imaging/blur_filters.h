@@ -19,9 +19,9 @@ inline void stackBlur(PixelBlock& block, int radius)
 }
 
 // Kernels of the table's "blur", "motionblur" and "radialblur" rows.
-bool boxBlurKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
-bool motionBlurKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
-bool radialBlurKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
+bool boxBlurKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
+bool motionBlurKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
+bool radialBlurKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
 int boxBlurMargin(const FilterSettings& settings);
 int motionBlurMargin(const FilterSettings& settings);
 // Radial blur reaches up to a tenth of the way to the region's centre: the whole region.

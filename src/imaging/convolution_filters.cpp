@@ -16,7 +16,7 @@ constexpr std::array<double, 9> kSharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
 constexpr std::array<double, 9> kEmboss{-2, -1, 0, -1, 1, 1, 0, 1, 2};
 constexpr std::array<double, 9> kEdges{-1, -1, -1, -1, 8, -1, -1, -1, -1};
 
-bool convolve(const uint8_t* src, uint8_t* dst, int w, int h, std::span<const double> kernel, double amount, Work& work)
+bool convolve(const uint8_t* src, OutputRows& dst, int w, int h, std::span<const double> kernel, double amount, Work& work)
 {
     const int side = int(std::lround(std::sqrt(double(kernel.size()))));
     const int half = side / 2;
@@ -27,13 +27,13 @@ bool convolve(const uint8_t* src, uint8_t* dst, int w, int h, std::span<const do
     for (int x = 0; x < w; ++x)
         for (int k = 0; k < side; ++k)
             columns[size_t(x) * side + k] = 4 * std::clamp(x + k - half, 0, w - 1);
-    return work.forRows(h, bandRowsFor(w, 2.0 * side * side), [&](int y0, int y1) {
+    return dst.forRows(work, bandRowsFor(w, 2.0 * side * side), [&](int y0, int y1) {
         std::vector<const uint8_t*> rows(side);
         for (int y = y0; y < y1; ++y) {
             for (int k = 0; k < side; ++k)
                 rows[k] = src + rowBytes * std::clamp(y + k - half, 0, h - 1);
             const uint8_t* own = src + rowBytes * y;
-            uint8_t* out = dst + rowBytes * y;
+            uint8_t* out = dst.row(y);
             for (int x = 0; x < w; ++x) {
                 double c[3] = {0, 0, 0};
                 const int* cols = &columns[size_t(x) * side];
@@ -60,9 +60,11 @@ void applyConvolution(uint8_t* data, int w, int h, std::span<const double> kerne
 {
     if (w < 1 || h < 1 || kernel.empty())
         return;
-    const std::vector<uint8_t> copy(data, data + size_t(w) * h * 4);
+    PixelBlock block(w, h);
+    std::copy(data, data + block.data.size(), block.data.begin());
+    OutputRows out(data, w, h);
     Work work;
-    convolve(copy.data(), data, w, h, kernel, amount, work);
+    convolve(block.data.data(), out, w, h, kernel, amount, work);
 }
 
 int convolutionMargin(const FilterSettings&)
@@ -70,20 +72,20 @@ int convolutionMargin(const FilterSettings&)
     return 1;
 }
 
-bool sharpenKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work)
+bool sharpenKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work)
 {
-    return convolve(src.data.data(), dst.data.data(), src.width, src.height, kSharpen,
+    return convolve(src.data.data(), dst, src.width, src.height, kSharpen,
                     param(settings.values, "amount", 50) / 100, work);
 }
 
-bool embossKernel(const FilterSettings&, const PixelBlock& src, PixelBlock& dst, Work& work)
+bool embossKernel(const FilterSettings&, const PixelBlock& src, OutputRows& dst, Work& work)
 {
-    return convolve(src.data.data(), dst.data.data(), src.width, src.height, kEmboss, 1, work);
+    return convolve(src.data.data(), dst, src.width, src.height, kEmboss, 1, work);
 }
 
-bool edgeKernel(const FilterSettings&, const PixelBlock& src, PixelBlock& dst, Work& work)
+bool edgeKernel(const FilterSettings&, const PixelBlock& src, OutputRows& dst, Work& work)
 {
-    return convolve(src.data.data(), dst.data.data(), src.width, src.height, kEdges, 1, work);
+    return convolve(src.data.data(), dst, src.width, src.height, kEdges, 1, work);
 }
 
 } // namespace tc

@@ -13,9 +13,9 @@ namespace tc {
 void applyConvolution(uint8_t* data, int w, int h, std::span<const double> kernel, double amount);
 
 // Kernels of the table's "sharpen", "emboss" and "edge" rows.
-bool sharpenKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
-bool embossKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
-bool edgeKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
+bool sharpenKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
+bool embossKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
+bool edgeKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
 int convolutionMargin(const FilterSettings& settings);
 
 } // namespace tc

@@ -69,21 +69,27 @@ bool runFilterNow(EditorState& state, std::string_view type, const FilterSetting
     const auto target = filterTarget(state, info->area);
     if (!target)
         return false;
+    Layer& layer = *getActiveLayer(state);
     FilterRun run;
     run.info = info;
     run.settings = settings ? *settings : defaultSettings(*info);
     if (info->random && run.settings.seed == 0)
         run.settings.seed = QRandomGenerator::global()->generate64();
-    run.source = getActiveLayer(state)->canvas;
+    // The layer's pixels are lent to the run: when history does not hold them as well, the
+    // result takes their memory instead of new memory.
+    run.source = std::move(layer.canvas);
+    run.consumeSource = true;
     run.region = target->region;
     run.coverage = target->coverage;
     Work work;
     FilterOutcome outcome = runFilter(run, work);
+    const bool changed = outcome.kind == FilterOutcome::Kind::Changed;
+    layer.canvas = changed ? std::move(outcome.pixels) : std::move(run.source);
     // Auto enhance with nothing to enhance does nothing at all.
-    if (outcome.kind == FilterOutcome::Kind::Unchanged && type == "autoenhance")
+    if (!changed && type == "autoenhance")
         return false;
-    if (outcome.kind == FilterOutcome::Kind::Changed)
-        _showFilterResult(state, target->layer, std::move(outcome.pixels), target->region);
+    if (changed)
+        composite(state, documentRectOf(layer, target->region));
     pushHistory(state, QString::fromUtf8(info->title.data(), qsizetype(info->title.size())));
     if (!info->doneMessage.empty())
         toast(state, QString::fromUtf8(info->doneMessage.data(), qsizetype(info->doneMessage.size())));

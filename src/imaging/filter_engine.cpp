@@ -40,6 +40,24 @@ bool Work::forRows(int rows, int bandRows, const std::function<void(int, int)>& 
     return forEachBand(rows, bandRows, [&](int y0, int y1) { parallelFor(y0, y1, body, grain); });
 }
 
+bool OutputRows::forEachBand(Work& work, int bandRows, const std::function<void(int, int)>& body)
+{
+    return work.forEachBand(m_height, bandRows, [&](int y0, int y1) {
+        if (!m_direct) {
+            m_band.resize(size_t(y1 - y0) * size_t(m_width) * 4);
+            m_bandStart = y0;
+        }
+        body(y0, y1);
+        if (!m_direct)
+            m_store(y0, y1, m_band.data(), size_t(m_width) * 4);
+    });
+}
+
+bool OutputRows::forRows(Work& work, int bandRows, const std::function<void(int, int)>& body, int grain)
+{
+    return forEachBand(work, bandRows, [&](int y0, int y1) { parallelFor(y0, y1, body, grain); });
+}
+
 int bandRowsFor(int width, double costPerPixel)
 {
     // About 20 ms of work for all threads together.
@@ -86,17 +104,36 @@ void storeRow(const uint8_t* in, const uint32_t* original, const uint8_t* covera
     }
 }
 
-// The surface the result is written into: fresh when the whole of it is rewritten, else a copy
-// of the source (made here, on the calling thread).
-uint32_t* startResult(const FilterRun& run, Surface& out)
+// The surface the result is written into, and the surface to read the original pixels from:
+// a spare one when there is one; the source itself when it is given up; fresh memory when the
+// whole of it is rewritten; else a copy of the source (made here, on the calling thread).
+struct Target {
+    uint32_t* bits = nullptr;
+    const Surface* original = nullptr;
+};
+
+Target startResult(FilterRun& run, Surface& out, FilterScratch* scratch)
 {
-    if (run.region == run.source.rect()) {
+    Target t{nullptr, &run.source};
+    if (scratch && scratch->spare.size() == run.source.size()) {
+        out = std::move(scratch->spare);
+        scratch->spare = Surface();
+    } else if (run.consumeSource) {
+        out = std::move(run.source);
+        run.source = Surface();
+        // Each pixel is read before it is written, so the result can overwrite it.
+        t.original = &out;
+    } else if (run.region == run.source.rect()) {
         out = Surface(run.source.width(), run.source.height());
-        return out.isNull() ? nullptr : out.bits();
+        t.bits = out.isNull() ? nullptr : out.bits();
+        return t;
+    } else {
+        out = run.source;
     }
-    out = run.source;
-    uint32_t* bits = out.bits(run.region);
-    return out.isNull() ? nullptr : bits;
+    t.bits = out.bits(run.region); // copies only if someone else holds the pixels
+    if (out.isNull())
+        t.bits = nullptr;
+    return t;
 }
 
 const uint8_t* coverageRow(const FilterRun& run, int y)
@@ -104,7 +141,7 @@ const uint8_t* coverageRow(const FilterRun& run, int y)
     return run.coverage ? run.coverage->constScanLine(y) : nullptr;
 }
 
-FilterOutcome runPoint(const FilterRun& run, Work& work)
+FilterOutcome runPoint(FilterRun& run, Work& work, FilterScratch* scratch)
 {
     const PixelFn fn = run.info->point(run.settings, PointSource{run.source, run.region});
     if (!fn)
@@ -112,7 +149,8 @@ FilterOutcome runPoint(const FilterRun& run, Work& work)
     if (work.cancelled())
         return {FilterOutcome::Kind::Abandoned, {}};
     Surface out;
-    uint32_t* bits = startResult(run, out);
+    const Target target = startResult(run, out, scratch);
+    uint32_t* bits = target.bits;
     if (!bits)
         return {};
     const int w = run.region.width(), stride = out.stride();
@@ -121,54 +159,70 @@ FilterOutcome runPoint(const FilterRun& run, Work& work)
         std::vector<uint8_t> buffer(size_t(w) * 4);
         for (int y = y0; y < y1; ++y) {
             const int sy = run.region.top() + y;
-            const uint32_t* original = run.source.row(sy) + run.region.left();
+            const uint32_t* original = target.original->row(sy) + run.region.left();
             readRow(original, buffer.data(), w);
             fn(buffer.data(), w, 0, y);
             storeRow(buffer.data(), original, coverageRow(run, y), bits + size_t(sy) * stride + run.region.left(), w);
         }
     });
-    if (!done)
+    if (!done) {
+        if (scratch)
+            scratch->spare = std::move(out); // half written inside the region only
         return {FilterOutcome::Kind::Abandoned, {}};
+    }
     return {FilterOutcome::Kind::Changed, std::move(out)};
 }
 
-FilterOutcome runArea(const FilterRun& run, Work& work, FilterScratch* scratch)
+// The region's pixels unpremultiplied, read in parallel.
+std::shared_ptr<const PixelBlock> readRegion(const Surface& source, QRect region)
 {
-    FilterScratch local;
-    FilterScratch& s = scratch ? *scratch : local;
+    auto block = std::make_shared<PixelBlock>(region.width(), region.height());
+    parallelFor(0, region.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            readRow(source.row(region.top() + y) + region.left(), block->at(0, y), region.width());
+    }, 16);
+    return block;
+}
+
+FilterOutcome runArea(FilterRun& run, Work& work, FilterScratch* scratch)
+{
     const int w = run.region.width(), h = run.region.height();
-    if (!s.source || s.source->width != w || s.source->height != h)
-        s.source = std::make_shared<const PixelBlock>(run.source.readPixels(run.region.x(), run.region.y(), w, h));
-    if (s.output.width != w || s.output.height != h)
-        s.output = PixelBlock(w, h);
-    work.setPortion(0.02, 0.9);
-    if (!run.info->areaKernel(run.settings, *s.source, s.output, work))
-        return {FilterOutcome::Kind::Abandoned, {}};
+    std::shared_ptr<const PixelBlock> src = scratch ? scratch->source : nullptr;
+    if (!src || src->width != w || src->height != h)
+        src = readRegion(run.source, run.region);
+    if (scratch)
+        scratch->source = src;
     Surface out;
-    uint32_t* bits = startResult(run, out);
+    const Target target = startResult(run, out, scratch);
+    uint32_t* bits = target.bits;
     if (!bits)
         return {};
     const int stride = out.stride();
-    work.setPortion(0.9, 1);
-    const bool done = work.forRows(h, bandRowsFor(w, 2), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const int sy = run.region.top() + y;
-            storeRow(s.output.at(0, y), run.source.row(sy) + run.region.left(), coverageRow(run, y),
-                     bits + size_t(sy) * stride + run.region.left(), w);
-        }
+    OutputRows rows(w, h, [&](int y0, int y1, const uint8_t* band, size_t rowBytes) {
+        parallelFor(y0, y1, [&](int a, int b) {
+            for (int y = a; y < b; ++y) {
+                const int sy = run.region.top() + y;
+                storeRow(band + size_t(y - y0) * rowBytes, target.original->row(sy) + run.region.left(), coverageRow(run, y),
+                         bits + size_t(sy) * stride + run.region.left(), w);
+            }
+        }, 8);
     });
-    if (!done)
+    work.setPortion(0.02, 1);
+    if (!run.info->areaKernel(run.settings, *src, rows, work)) {
+        if (scratch)
+            scratch->spare = std::move(out); // half written inside the region only
         return {FilterOutcome::Kind::Abandoned, {}};
+    }
     return {FilterOutcome::Kind::Changed, std::move(out)};
 }
 
 } // namespace
 
-FilterOutcome runFilter(const FilterRun& run, Work& work, FilterScratch* scratch)
+FilterOutcome runFilter(FilterRun& run, Work& work, FilterScratch* scratch)
 {
     if (!run.info || run.source.isNull() || run.region.isEmpty() || !run.source.rect().contains(run.region))
         return {};
-    return run.info->point ? runPoint(run, work) : runArea(run, work, scratch);
+    return run.info->point ? runPoint(run, work, scratch) : runArea(run, work, scratch);
 }
 
 } // namespace tc

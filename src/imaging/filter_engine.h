@@ -50,6 +50,36 @@ private:
     int m_passes = 1, m_pass = 0;
 };
 
+// Where an area kernel writes its result. Inside a band run through forEachBand or forRows,
+// row(y) is the place of output row y (unpremultiplied RGBA, the region's width); when the band
+// ends its rows are stored into the result, so no whole-region buffer is needed. Direct output
+// writes rows in place.
+class OutputRows {
+public:
+    using Store = std::function<void(int y0, int y1, const uint8_t* rows, size_t rowBytes)>;
+    OutputRows(int width, int height, Store store) : m_width(width), m_height(height), m_store(std::move(store)) {}
+    // Straight into w by h RGBA rows at `data`.
+    OutputRows(uint8_t* data, int width, int height) : m_width(width), m_height(height), m_direct(data) {}
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    uint8_t* row(int y)
+    {
+        return (m_direct ? m_direct + size_t(y) * size_t(m_width) * 4 : m_band.data() + size_t(y - m_bandStart) * size_t(m_width) * 4);
+    }
+    // As Work::forEachBand over the output's rows; each band is stored when its body returns.
+    bool forEachBand(Work& work, int bandRows, const std::function<void(int, int)>& body);
+    // As Work::forRows over the output's rows.
+    bool forRows(Work& work, int bandRows, const std::function<void(int, int)>& body, int grain = 2);
+
+private:
+    int m_width, m_height;
+    uint8_t* m_direct = nullptr;
+    Store m_store;
+    std::vector<uint8_t> m_band;
+    int m_bandStart = 0;
+};
+
 // Rows per band for a kernel that costs about `costPerPixel` nanoseconds a pixel on rows of
 // `width`: bands of a few tens of milliseconds.
 int bandRowsFor(int width, double costPerPixel);
@@ -63,13 +93,19 @@ struct FilterRun {
     // Region-sized Format_Alpha8 coverage: the result is mixed with the original by coverage/255.
     // Null: the whole region changes.
     std::shared_ptr<const QImage> coverage;
+    // The caller gives `source` up: the result is written into its pixels when nobody else holds
+    // them, instead of into new memory. It is left empty once taken; only for runs that are
+    // never abandoned.
+    bool consumeSource = false;
 };
 
-// Kept between runs on the same source and region, so that a preview does not read the source
-// again or allocate its buffers again. One per thread of runs.
+// Kept between runs on the same source and region, so that a preview neither reads the source
+// again nor touches new memory for its result. One per thread of runs.
 struct FilterScratch {
     std::shared_ptr<const PixelBlock> source;
-    PixelBlock output;
+    // An earlier result of the same run that nobody shows any more: the next result is written
+    // into it (it equals the source outside the region). Fresh memory is far dearer than reused.
+    Surface spare;
 };
 
 struct FilterOutcome {
@@ -80,6 +116,6 @@ struct FilterOutcome {
 
 // Runs on the calling thread (spreading bands over parallelFor). Safe on a worker: it only reads
 // `run.source` and writes surfaces of its own.
-FilterOutcome runFilter(const FilterRun& run, Work& work, FilterScratch* scratch = nullptr);
+FilterOutcome runFilter(FilterRun& run, Work& work, FilterScratch* scratch = nullptr);
 
 } // namespace tc

@@ -16,6 +16,7 @@
 
 namespace tc {
 
+class OutputRows;
 class Work;
 
 // ---- settings ----
@@ -77,9 +78,9 @@ struct PointSource {
 // nothing to change.
 using PointKernel = PixelFn (*)(const FilterSettings& settings, const PointSource& source);
 
-// Computes `dst` from `src` (both the region, unpremultiplied, same size), band by band through
-// `work`; false when the work was abandoned.
-using AreaKernel = bool (*)(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
+// Computes the region's new pixels from `src` (the region, unpremultiplied) into `out`, band by
+// band through `work`; false when the work was abandoned.
+using AreaKernel = bool (*)(const FilterSettings& settings, const PixelBlock& src, OutputRows& out, Work& work);
 
 // ---- the registry ----
 

@@ -91,6 +91,9 @@ void LivePreview::work()
                 return;
             job = std::move(*m_job);
             m_job.reset();
+            if (!m_spare.isNull())
+                scratch.spare = std::move(m_spare);
+            m_spare = Surface();
         }
         const uint64_t generation = job.generation;
         if (generation != m_requested.load())
@@ -132,6 +135,12 @@ void LivePreview::deliver()
         Surface shown = result->outcome.kind == FilterOutcome::Kind::Changed ? std::move(result->outcome.pixels) : m_original;
         std::swap(layer.canvas, shown);
         composite(m_state, documentRectOf(layer, m_region));
+        // The preview it replaces goes back to the worker to hold the next one, and is freed
+        // there if not needed.
+        if (!shown.sharesPixelsWith(m_original)) {
+            std::lock_guard lock(m_mutex);
+            m_spare = std::move(shown);
+        }
     }
     m_shown = result->generation;
     emit previewShown();

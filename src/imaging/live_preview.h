@@ -116,6 +116,7 @@ private:
     std::condition_variable m_wake, m_done;
     std::optional<Job> m_job;
     std::optional<Result> m_result;
+    Surface m_spare; // the preview the layer showed before the newest, handed back for reuse
     bool m_stop = false;
     std::thread m_worker;
 };

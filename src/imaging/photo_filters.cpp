@@ -48,17 +48,17 @@ int chromaticAberrationMargin(const FilterSettings&)
     return 2;
 }
 
-bool chromaticAberrationKernel(const FilterSettings&, const PixelBlock& src, PixelBlock& dst, Work& work)
+bool chromaticAberrationKernel(const FilterSettings&, const PixelBlock& src, OutputRows& dst, Work& work)
 {
     const int w = src.width, h = src.height;
     const double cx = w / 2.0, cy = h / 2.0, corner = std::hypot(cx, cy);
-    return work.forRows(h, bandRowsFor(w, 6), [&](int y0, int y1) {
+    return dst.forRows(work, bandRowsFor(w, 6), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const double dy = y - cy;
             for (int x = 0; x < w; ++x) {
                 const int shift = int(roundHalfUp(std::hypot(x - cx, dy) / corner * 2));
                 const uint8_t* own = src.at(x, y);
-                uint8_t* out = dst.at(x, y);
+                uint8_t* out = dst.row(y) + 4 * x;
                 out[0] = src.at(std::max(0, x - shift), y)[0];
                 out[1] = own[1];
                 out[2] = src.at(std::min(w - 1, x + shift), y)[2];

@@ -9,7 +9,7 @@ namespace tc {
 PixelFn warmingKernel(const FilterSettings& settings, const PointSource& source);
 PixelFn coolingKernel(const FilterSettings& settings, const PointSource& source);
 PixelFn hdrToningKernel(const FilterSettings& settings, const PointSource& source);
-bool chromaticAberrationKernel(const FilterSettings& settings, const PixelBlock& src, PixelBlock& dst, Work& work);
+bool chromaticAberrationKernel(const FilterSettings& settings, const PixelBlock& src, OutputRows& dst, Work& work);
 int chromaticAberrationMargin(const FilterSettings& settings);
 
 } // namespace tc

@@ -64,15 +64,15 @@ int pixelateMargin(const FilterSettings&)
     return 7;
 }
 
-bool pixelateKernel(const FilterSettings&, const PixelBlock& src, PixelBlock& dst, Work& work)
+bool pixelateKernel(const FilterSettings&, const PixelBlock& src, OutputRows& dst, Work& work)
 {
     constexpr int kBlock = 8;
     const int w = src.width;
-    return work.forRows(src.height, bandRowsFor(w, 2), [&](int y0, int y1) {
+    return dst.forRows(work, bandRowsFor(w, 2), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* corner = src.at(0, y - y % kBlock);
             const uint8_t* own = src.at(0, y);
-            uint8_t* out = dst.at(0, y);
+            uint8_t* out = dst.row(y);
             for (int x = 0; x < w; ++x) {
                 const uint8_t* c = corner + 4 * (x - x % kBlock);
                 out[4 * x] = c[0], out[4 * x + 1] = c[1], out[4 * x + 2] = c[2];
