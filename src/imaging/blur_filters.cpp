@@ -261,16 +261,37 @@ bool motionBlurKernel(const FilterSettings& settings, const PixelBlock& src, Out
     const int w = src.width, h = src.height;
     const int d = std::max(1, int(param(settings.values, "distance", 10)));
     const std::vector<Offset> offsets = motionOffsets(d, param(settings.values, "angle", 0));
+    const double inverseD = 1.0 / d, fullInverse = 1.0 / (255.0 * d);
     int pad = 0, minDy = 0, maxDy = 0;
     for (const Offset& o : offsets) {
         pad = std::max(pad, std::abs(o.dx));
         minDy = std::min(minDy, o.dy);
         maxDy = std::max(maxDy, o.dy);
     }
+    // Straight across (the dialog's default angle): a running window along each row.
+    const bool across = std::all_of(offsets.begin(), offsets.end(), [](const Offset& o) { return o.dy == 0 && o.count == 1; });
+    if (across) {
+        int lo = 0, hi = 0;
+        for (const Offset& o : offsets)
+            lo = std::min(lo, o.dx), hi = std::max(hi, o.dx);
+        return dst.forRows(work, bandRowsFor(w, 4), [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* in = src.at(0, y);
+                uint8_t* out = dst.row(y);
+                Sums s;
+                for (int i = lo; i <= hi; ++i)
+                    s.add(in + 4 * std::clamp(i, 0, w - 1));
+                for (int x = 0; x < w; ++x) {
+                    storeMean(out + 4 * x, s.a, s.r, s.g, s.b, d, inverseD, fullInverse);
+                    s.add(in + 4 * std::min(w - 1, x + hi + 1));
+                    s.remove(in + 4 * std::clamp(x + lo, 0, w - 1));
+                }
+            }
+        });
+    }
     // Each needed source row once per band as 16-bit alpha-weighted colour and alpha, widened by
     // its repeated edge pixels, so that every sample is a plain add over a contiguous row.
     const int paddedW = w + 2 * pad;
-    const double inverseD = 1.0 / d, fullInverse = 1.0 / (255.0 * d);
     return dst.forEachBand(work, bandRowsFor(w, 0.5 * d + 4), [&](int y0, int y1) {
         const int first = std::max(0, y0 + minDy), last = std::min(h - 1, y1 - 1 + maxDy);
         std::vector<uint16_t> weighted(size_t(last - first + 1) * paddedW * 4);
@@ -328,12 +349,13 @@ bool radialBlurKernel(const FilterSettings& settings, const PixelBlock& src, Out
             for (int x = 0; x < w; ++x) {
                 const double dx = x - cx;
                 const double e = std::sqrt(dx * dx + dy * dy);
-                const int steps = std::clamp(int(roundHalfUp(e * amount / larger * 0.5)), 1, amount);
+                // Every value rounded here is at least 0: truncating v + 0.5 is rounding half up.
+                const int steps = std::clamp(int(e * amount / larger * 0.5 + 0.5), 1, amount);
                 uint64_t sa = 0, sr = 0, sg = 0, sb = 0;
                 for (int s = 0; s < steps; ++s) {
                     const double t = 1 - (double(s) / steps) * 0.1;
-                    const int sx = std::clamp(int(roundHalfUp(cx + dx * t)), 0, w - 1);
-                    const int sy = std::clamp(int(roundHalfUp(cy + dy * t)), 0, h - 1);
+                    const int sx = std::min(int(cx + dx * t + 0.5), w - 1);
+                    const int sy = std::min(int(cy + dy * t + 0.5), h - 1);
                     const uint8_t* p = src.at(sx, sy);
                     const uint32_t a = p[3];
                     sa += a, sr += p[0] * a, sg += p[1] * a, sb += p[2] * a;

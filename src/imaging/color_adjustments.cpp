@@ -49,6 +49,59 @@ PixelFn mixKernel(const std::array<std::array<double, 3>, 3>& m, std::array<bool
 
 } // namespace
 
+namespace {
+
+double channelOf(double p, double q, double t)
+{
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 1.0 / 2)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+// rgbToHsl, shift, hslToRgb for one pixel, worked on the bytes: one division for the hue, one
+// for the saturation, and no calls into the maths library.
+void shiftHsl(uint8_t* px, double hueTurn, double sat, double light)
+{
+    const int r = px[0], g = px[1], b = px[2];
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b}), sum = hi + lo;
+    double h = 0, s = 0, l = sum / 510.0;
+    if (hi != lo) {
+        const double d = hi - lo;
+        s = l > 0.5 ? d / (510 - sum) : d / sum;
+        if (hi == r)
+            h = ((g - b) / d + (g < b ? 6 : 0)) / 6;
+        else if (hi == g)
+            h = ((b - r) / d + 2) / 6;
+        else
+            h = ((r - g) / d + 4) / 6;
+    }
+    // (h + shift + 1) modulo 1, for h in [0, 1) and a shift of at most half a turn.
+    h += hueTurn + 1;
+    while (h >= 1)
+        h -= 1;
+    s = std::clamp(s + sat, 0.0, 1.0);
+    l = std::clamp(l + light, 0.0, 1.0);
+    if (s == 0) {
+        px[0] = px[1] = px[2] = clamp(l * 255);
+        return;
+    }
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+    const double p = 2 * l - q;
+    px[0] = clamp(channelOf(p, q, h + 1.0 / 3) * 255);
+    px[1] = clamp(channelOf(p, q, h) * 255);
+    px[2] = clamp(channelOf(p, q, h - 1.0 / 3) * 255);
+}
+
+} // namespace
+
 PixelFn hueSaturationKernel(const FilterSettings& s, const PointSource&)
 {
     const double hue = param(s.values, "hue") / 360, sat = param(s.values, "saturation") / 100,
@@ -56,16 +109,14 @@ PixelFn hueSaturationKernel(const FilterSettings& s, const PointSource&)
     return [hue, sat, light](uint8_t* p, int n, int, int) {
         // Neighbouring pixels often share a colour: the last one is kept.
         uint32_t lastIn = 0xffffffff;
-        std::array<uint8_t, 3> lastOut{};
+        uint8_t lastOut[3] = {};
         for (int i = 0; i < n; ++i, p += 4) {
             const uint32_t key = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             if (key != lastIn) {
-                Hsl c = rgbToHsl(p[0], p[1], p[2]);
-                c.h = std::fmod(c.h + hue + 1, 1.0);
-                c.s = std::clamp(c.s + sat, 0.0, 1.0);
-                c.l = std::clamp(c.l + light, 0.0, 1.0);
-                lastOut = hslToRgb(c.h, c.s, c.l);
                 lastIn = key;
+                shiftHsl(p, hue, sat, light);
+                lastOut[0] = p[0], lastOut[1] = p[1], lastOut[2] = p[2];
+                continue;
             }
             p[0] = lastOut[0], p[1] = lastOut[1], p[2] = lastOut[2];
         }

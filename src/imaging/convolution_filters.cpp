@@ -16,10 +16,44 @@ constexpr std::array<double, 9> kSharpen{0, -1, 0, -1, 5, -1, 0, -1, 0};
 constexpr std::array<double, 9> kEmboss{-2, -1, 0, -1, 1, 1, 0, 1, 2};
 constexpr std::array<double, 9> kEdges{-1, -1, -1, -1, 8, -1, -1, -1, -1};
 
+// The 3 x 3 kernels of the table have whole weights: sums in integers, mixed in double only when
+// the amount asks for it.
+bool convolve3(const uint8_t* src, OutputRows& dst, int w, int h, const int (&k)[9], double amount, Work& work)
+{
+    const double keep = 1 - amount;
+    const size_t rowBytes = size_t(w) * 4;
+    return dst.forRows(work, bandRowsFor(w, 6), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* rows[3];
+            for (int i = 0; i < 3; ++i)
+                rows[i] = src + rowBytes * std::clamp(y + i - 1, 0, h - 1);
+            const uint8_t* own = rows[1];
+            uint8_t* out = dst.row(y);
+            for (int x = 0; x < w; ++x) {
+                const int cols[3] = {4 * std::max(0, x - 1), 4 * x, 4 * std::min(w - 1, x + 1)};
+                for (int ch = 0; ch < 3; ++ch) {
+                    int c = 0;
+                    for (int i = 0; i < 3; ++i)
+                        c += k[3 * i] * rows[i][cols[0] + ch] + k[3 * i + 1] * rows[i][cols[1] + ch] +
+                             k[3 * i + 2] * rows[i][cols[2] + ch];
+                    out[4 * x + ch] = amount == 1 ? uint8_t(std::clamp(c, 0, 255)) : clamp(own[4 * x + ch] * keep + c * amount);
+                }
+                out[4 * x + 3] = own[4 * x + 3];
+            }
+        }
+    });
+}
+
 bool convolve(const uint8_t* src, OutputRows& dst, int w, int h, std::span<const double> kernel, double amount, Work& work)
 {
     const int side = int(std::lround(std::sqrt(double(kernel.size()))));
     const int half = side / 2;
+    if (side == 3 && std::all_of(kernel.begin(), kernel.end(), [](double v) { return v == std::round(v); })) {
+        int whole[9];
+        for (int i = 0; i < 9; ++i)
+            whole[i] = int(kernel[i]);
+        return convolve3(src, dst, w, h, whole, amount, work);
+    }
     const double keep = 1 - amount;
     const size_t rowBytes = size_t(w) * 4;
     // Columns of each tap, edge repeated, found once.

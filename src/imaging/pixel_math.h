@@ -9,8 +9,11 @@ namespace tc {
 // Rounds half up (towards positive infinity), then limits to 0..255; NaN gives 0.
 inline uint8_t clamp(double v)
 {
-    const double r = std::floor(v + 0.5);
-    return !(r > 0) ? 0 : r >= 255 ? 255 : uint8_t(r);
+    // Above -0.5, v + 0.5 is positive and truncating it is the floor, without a call to floor().
+    if (!(v > -0.5))
+        return 0;
+    const double r = v + 0.5;
+    return r >= 255 ? 255 : uint8_t(r);
 }
 
 // What storing a number into a pixel block keeps: the nearest whole number, ties to even,
@@ -21,7 +24,8 @@ inline uint8_t storeByte(double v)
         return 0;
     if (v >= 255)
         return 255;
-    return uint8_t(std::nearbyint(v)); // the default rounding mode rounds ties to even
+    // Adding 2^52 leaves no fraction bits: the addition rounds to nearest, ties to even.
+    return uint8_t((v + 0x1p52) - 0x1p52);
 }
 
 // Half up, as "round" means wherever a formula says no more.
