@@ -3,6 +3,7 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/parallel.h"
 #include "imaging/filter_commands.h"
 
 #include <QRandomGenerator>
@@ -81,6 +82,8 @@ void LivePreview::stopWorker()
 
 void LivePreview::work()
 {
+    // Redraws on the interface thread go first; previews fill the time in between.
+    const BackgroundWork background;
     FilterScratch scratch;
     for (;;) {
         Job job;
