@@ -99,6 +99,7 @@ CurvesDialog::CurvesDialog(std::unique_ptr<LivePreview> preview, QWidget* parent
         b->setObjectName("curves-" + QString::fromUtf8(kCurveChannelNames[size_t(i)].data()));
         b->setCheckable(true);
         b->setChecked(i == 0);
+        b->setAutoDefault(false);
         group->addButton(b, i);
         channels->addWidget(b);
     }

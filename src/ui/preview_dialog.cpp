@@ -42,6 +42,8 @@ PreviewDialog::PreviewDialog(std::unique_ptr<LivePreview> preview, const QString
     auto* buttons = new QDialogButtonBox;
     QPushButton* cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     cancel->setObjectName("dialog-cancel");
+    // Enter applies, wherever the focus is; only Escape cancels.
+    cancel->setAutoDefault(false);
     m_apply = buttons->addButton("Apply", QDialogButtonBox::AcceptRole);
     m_apply->setObjectName("dialog-apply");
     m_apply->setDefault(true);

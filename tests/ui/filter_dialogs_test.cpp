@@ -140,11 +140,11 @@ TEST_F(FilterDialogs, ApplyKeepsTheLastOfABurstOfSliderMovesAndFieldsKeepToTheir
     auto* text = field->findChild<QLineEdit*>();
     text->selectAll();
     QTest::keyClicks(text, "99");
-    QTest::keyClick(text, Qt::Key_Enter);
-    EXPECT_LE(field->value(), 50);
+    EXPECT_FALSE(text->text().startsWith("99")) << text->text().toStdString();
     field->setValue(12);
     EXPECT_EQ(distance->value(), 11);
-    QTest::mouseClick(d->findChild<QPushButton*>("dialog-apply"), Qt::LeftButton);
+    // Enter in a field applies.
+    QTest::keyClick(text, Qt::Key_Return);
     d->preview().waitForPreview();
     QApplication::processEvents();
     EXPECT_EQ(historyLabels(window.state()).back(), "Motion Blur");
