@@ -1,5 +1,6 @@
 #include "imaging/color_adjustments.h"
 
+#include "core/color.h"
 #include "imaging/channel_tables.h"
 #include "imaging/pixel_math.h"
 
@@ -51,21 +52,6 @@ PixelFn mixKernel(const std::array<std::array<double, 3>, 3>& m, std::array<bool
 
 namespace {
 
-double channelOf(double p, double q, double t)
-{
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 1.0 / 2)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
 // rgbToHsl, shift, hslToRgb for one pixel, worked on the bytes: one division for the hue, one
 // for the saturation, and no calls into the maths library.
 void shiftHsl(uint8_t* px, double hueTurn, double sat, double light)
@@ -95,9 +81,9 @@ void shiftHsl(uint8_t* px, double hueTurn, double sat, double light)
     }
     const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
     const double p = 2 * l - q;
-    px[0] = clamp(channelOf(p, q, h + 1.0 / 3) * 255);
-    px[1] = clamp(channelOf(p, q, h) * 255);
-    px[2] = clamp(channelOf(p, q, h - 1.0 / 3) * 255);
+    px[0] = clamp(hueToRgb(p, q, h + 1.0 / 3) * 255);
+    px[1] = clamp(hueToRgb(p, q, h) * 255);
+    px[2] = clamp(hueToRgb(p, q, h - 1.0 / 3) * 255);
 }
 
 } // namespace

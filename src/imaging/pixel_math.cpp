@@ -1,5 +1,7 @@
 #include "imaging/pixel_math.h"
 
+#include "core/color.h"
+
 #include <algorithm>
 
 namespace tc {
@@ -23,24 +25,6 @@ Hsl rgbToHsl(int r8, int g8, int b8)
     return out;
 }
 
-namespace {
-
-double hueToChannel(double p, double q, double t)
-{
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 1.0 / 2)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
-} // namespace
 
 std::array<uint8_t, 3> hslToRgb(double h, double s, double l)
 {
@@ -50,8 +34,8 @@ std::array<uint8_t, 3> hslToRgb(double h, double s, double l)
     }
     const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
     const double p = 2 * l - q;
-    return {clamp(hueToChannel(p, q, h + 1.0 / 3) * 255), clamp(hueToChannel(p, q, h) * 255),
-            clamp(hueToChannel(p, q, h - 1.0 / 3) * 255)};
+    return {clamp(hueToRgb(p, q, h + 1.0 / 3) * 255), clamp(hueToRgb(p, q, h) * 255),
+            clamp(hueToRgb(p, q, h - 1.0 / 3) * 255)};
 }
 
 } // namespace tc

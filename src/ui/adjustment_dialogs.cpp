@@ -148,11 +148,7 @@ LevelsDialog::LevelsDialog(std::unique_ptr<LivePreview> preview, QWidget* parent
     m_form = new ParamForm(info.params, defaultSettings(info).values);
     body()->addWidget(m_form);
     setMinimumWidth(380);
-    connect(m_form, &ParamForm::changed, this, [this] {
-        FilterSettings s;
-        s.values = m_form->values();
-        this->preview().preview(std::move(s));
-    });
+    previewOnChange(m_form);
 }
 
 // ---- Gradient Map ----
@@ -222,10 +218,8 @@ GradientMapDialog::GradientMapDialog(std::unique_ptr<LivePreview> preview, QWidg
         Params& kept = rememberedGradientMap();
         for (const char* key : {"dark", "mid", "light", "opacity"})
             kept[key] = param(m_form->values(), key);
-        FilterSettings s;
-        s.values = m_form->values();
-        this->preview().preview(std::move(s));
     });
+    previewOnChange(m_form);
 }
 
 void GradientMapDialog::setPreset(const GradientMapPreset& preset)

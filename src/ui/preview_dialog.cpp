@@ -79,6 +79,15 @@ void PreviewDialog::onBusy(bool busy)
     unsetCursor();
 }
 
+void PreviewDialog::previewOnChange(ParamForm* form)
+{
+    connect(form, &ParamForm::changed, this, [this, form] {
+        FilterSettings s;
+        s.values = form->values();
+        m_preview->preview(std::move(s));
+    });
+}
+
 void PreviewDialog::accept()
 {
     if (!m_preview->isOpen())
@@ -104,11 +113,7 @@ FilterDialog::FilterDialog(std::unique_ptr<LivePreview> preview, std::span<const
     m_form = new ParamForm(params, initial);
     body()->addWidget(m_form);
     setMinimumWidth(380);
-    connect(m_form, &ParamForm::changed, this, [this] {
-        FilterSettings s;
-        s.values = m_form->values();
-        this->preview().preview(std::move(s));
-    });
+    previewOnChange(m_form);
 }
 
 } // namespace tc

@@ -33,6 +33,8 @@ public:
 protected:
     // Where subclasses put their controls, above the buttons.
     QVBoxLayout* body() const { return m_body; }
+    // Every change of the form's values asks for a preview with them.
+    void previewOnChange(ParamForm* form);
 
 private:
     void onBusy(bool busy);

@@ -104,6 +104,18 @@ TEST_F(FilterCommands, WholeSurfaceFiltersIgnoreTheSelectionAndSayWhatTheyDid)
     }
 }
 
+TEST_F(FilterCommands, WhileItsMaskIsEditedALayersColourPixelsAreFiltered)
+{
+    twoLayers(60, 40);
+    Surface mask(60, 40);
+    mask.fill(0xff808080);
+    top().mask = mask;
+    state.editingMask = true;
+    ASSERT_TRUE(applyFilter(state, "invert"));
+    EXPECT_EQ(rgbaAt(top().canvas, 5, 5), kInverted);
+    EXPECT_TRUE(top().mask->sharesPixelsWith(mask));
+}
+
 TEST_F(FilterCommands, NothingChangesOrIsRecordedWithoutSomethingToFilter)
 {
     twoLayers(60, 40);
