@@ -139,6 +139,25 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return out;
 }
 
+namespace {
+
+// The filter types as help lines under the options' text column.
+QString filterTypeLines()
+{
+    const QString indent(25, ' ');
+    QString out = indent + "TYPE is one of:", line;
+    for (const QString& type : QString::fromStdString(filterTypeList()).split(", ")) {
+        if (!line.isEmpty() && indent.size() + line.size() + type.size() + 2 > 88) {
+            out += '\n' + indent + line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? "" : " ") + type;
+    }
+    return out + '\n' + indent + line + '\n';
+}
+
+} // namespace
+
 QString usageText()
 {
     return "Usage: tinctora [FILE...]\n"
@@ -158,8 +177,8 @@ QString usageText()
            "                         layer as its dialog would (repeatable, in order). PARAM is the\n"
            "                         dialog field's label in lower case without spaces or signs\n"
            "                         (radius, redred, inputblack); curves takes rgb|r|g|b=x/y;x/y...;\n"
-           "                         random filters take seed. Example: --filter blur:radius=10\n"
-           "                         TYPE is one of: " + QString::fromStdString(filterTypeList()) + "\n"
+           "                         random filters take seed. Example: --filter blur:radius=10\n" +
+           filterTypeLines() +
            "  --list-commands        print the editor's commands, one a line, tab-separated:\n"
            "                         id, menu path, label, shortcut\n"
            "  -h, --help             print this help and exit\n"
