@@ -115,21 +115,6 @@ double alphaArg(const Arg& a)
     return std::clamp(a.percent ? a.value / 100.0 : a.value, 0.0, 1.0);
 }
 
-double hueToRgb(double p, double q, double t)
-{
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
 std::optional<Rgba> parseFunction(const std::string& s)
 {
     const auto open = s.find('(');

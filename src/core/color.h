@@ -40,6 +40,22 @@ struct Hsb {
     double h = 0, s = 0, b = 0; // each 0..1
 };
 
+// One channel of the standard HSL-to-RGB conversion, 0..1, for hue offset t (brought into 0..1).
+inline double hueToRgb(double p, double q, double t)
+{
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
 // "#rrggbb" (either case, "#" optional) to bytes; nothing for anything else.
 std::optional<Rgb8> hexToRgb(std::string_view hex);
 // Bytes, rounded and limited to 0..255, to "#" and six lower-case hex digits.

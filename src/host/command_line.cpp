@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "imaging/filter_commands.h"
 #include "io/image_codec.h"
 #include "io/image_commands.h"
 #include "io/image_format.h"
@@ -35,6 +36,26 @@ int save(const ExportRequest& request, const Result<QByteArray>& bytes)
     if (const auto saved = saveFileAtomically(request.output, *bytes); !saved)
         return fail(request.output + ": " + QString::fromStdString(saved.error().message));
     return 0;
+}
+
+// The batch filters, in order, on the active layer; what stops them, or nothing.
+QString applyFilters(EditorState& state, const std::vector<FilterRequest>& filters)
+{
+    for (const FilterRequest& f : filters) {
+        const QString type = QString::fromUtf8(f.info->type.data(), qsizetype(f.info->type.size()));
+        const Layer* layer = getActiveLayer(state);
+        if (!layer)
+            return "cannot apply " + type + ": there is no layer";
+        if (layer->isGroup)
+            return "cannot apply " + type + ": the active layer is a group";
+        // A batch run has no undo: with no history holding the pixels each filter writes its
+        // result into them instead of into new memory.
+        state.history.clear();
+        state.historyIdx = -1;
+        // A layer of nothing but nearly transparent pixels has nothing to enhance: not a failure.
+        runFilterNow(state, f.info->type, &f.settings);
+    }
+    return {};
 }
 
 } // namespace
@@ -83,12 +104,26 @@ CommandLine parseCommandLine(const QStringList& arguments)
             } else {
                 request.quality = d > 1 ? d / 100.0 : d;
             }
+        } else if (a == "--filter") {
+            const auto v = value("--filter");
+            if (!v)
+                return out;
+            auto filter = parseFilterSpec(v->toStdString());
+            if (!filter) {
+                out.error = QString::fromStdString(filter.error().message);
+                return out;
+            }
+            request.filters.push_back(std::move(*filter));
         } else if (a.startsWith("--")) {
             out.error = "unknown option " + a;
             return out;
         } else {
             positional << a;
         }
+    }
+    if (!request.filters.empty() && !exporting) {
+        out.error = "--filter needs --export-filename";
+        return out;
     }
     if (exporting) {
         if (positional.size() != 1) {
@@ -104,10 +139,30 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return out;
 }
 
+namespace {
+
+// The filter types as help lines under the options' text column.
+QString filterTypeLines()
+{
+    const QString indent(25, ' ');
+    QString out = indent + "TYPE is one of:", line;
+    for (const QString& type : QString::fromStdString(filterTypeList()).split(", ")) {
+        if (!line.isEmpty() && indent.size() + line.size() + type.size() + 2 > 88) {
+            out += '\n' + indent + line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? "" : " ") + type;
+    }
+    return out + '\n' + indent + line + '\n';
+}
+
+} // namespace
+
 QString usageText()
 {
     return "Usage: tinctora [FILE...]\n"
-           "       tinctora --export-filename OUT [--export-scale S] [--export-quality Q] IN\n"
+           "       tinctora [--filter TYPE[:PARAM=VALUE,...]]... --export-filename OUT\n"
+           "                [--export-scale S] [--export-quality Q] IN\n"
            "       tinctora --list-commands | --help | --version\n"
            "\n"
            "Opens the editor with the given images and projects (.tcm), each in its own tab.\n"
@@ -117,6 +172,13 @@ QString usageText()
            "                         OUT in the format its extension names: png, jpg, jpeg or webp\n"
            "  --export-scale S       scale the export by S (default 1)\n"
            "  --export-quality Q     JPEG and WebP quality, 0 to 1 or a percentage (default 0.92)\n"
+           "  --filter TYPE[:PARAM=VALUE,...]\n"
+           "                         before exporting, apply a filter or adjustment to the active\n"
+           "                         layer as its dialog would (repeatable, in order). PARAM is the\n"
+           "                         dialog field's label in lower case without spaces or signs\n"
+           "                         (radius, redred, inputblack); curves takes rgb|r|g|b=x/y;x/y...;\n"
+           "                         random filters take seed. Example: --filter blur:radius=10\n" +
+           filterTypeLines() +
            "  --list-commands        print the editor's commands, one a line, tab-separated:\n"
            "                         id, menu path, label, shortcut\n"
            "  -h, --help             print this help and exit\n"
@@ -164,7 +226,7 @@ int runExport(const ExportRequest& request)
         if (!bytes)
             return fail(request.input + ": " + QString::fromStdString(bytes.error().message));
         // A straight conversion of one image skips the document: nothing about it changes pixels.
-        if (request.scale == 1) {
+        if (request.scale == 1 && request.filters.empty()) {
             if (const auto direct = transcodeImage(*bytes, *format, encoderQuality(options))) {
                 if (!*direct)
                     return fail(request.input + ": " + QString::fromStdString(direct->error().message));
@@ -182,6 +244,8 @@ int runExport(const ExportRequest& request)
         replaceDocument(state, DocumentReplacement{w, h, std::move(layers), 0, true, "Open Image"});
     }
 
+    if (const QString refused = applyFilters(state, request.filters); !refused.isEmpty())
+        return fail(request.input + ": " + refused);
     return save(request, encodeExport(state, options));
 }
 

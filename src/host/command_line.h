@@ -1,19 +1,25 @@
 #pragma once
 
+#include "imaging/filter_spec.h"
+
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tc {
 
-// tinctora --export-filename OUT [--export-scale S] [--export-quality Q] IN
-// renders IN (an image or a project file) with the full-quality path and writes OUT in the format
-// its extension names. Quality is 0..1 (or a percentage); scale defaults to 1.
+// tinctora [--filter TYPE[:PARAM=VALUE,...]]... --export-filename OUT [--export-scale S]
+// [--export-quality Q] IN renders IN (an image or a project file) with the full-quality path and
+// writes OUT in the format its extension names. The filters change the active layer first, in
+// the order given, as their dialogs would. Quality is 0..1 (or a percentage); scale defaults
+// to 1.
 struct ExportRequest {
     QString input;
     QString output;
     double scale = 1;
     double quality = 0.92;
+    std::vector<FilterRequest> filters;
 };
 
 struct CommandLine {

@@ -151,6 +151,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerCommands();
     registerFileCommands();
     registerGeneratorCommands();
+    registerFilterCommands();
     buildInterface();
     applyInterfaceIcons(this);
     rebuildMenus();
@@ -305,7 +306,7 @@ void MainWindow::buildInterface()
 
     m_toast = new Notification(this);
 
-    // Undo and redo at the right end of the menu bar.
+    // Undo, redo and Auto at the right end of the menu bar.
     auto* corner = new QWidget;
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 4, 0);
@@ -318,6 +319,13 @@ void MainWindow::buildInterface()
         bindButton(b, m_commands, command);
         cornerLayout->addWidget(b);
     }
+    auto* autoButton = new QToolButton;
+    autoButton->setText("Auto");
+    autoButton->setObjectName("btn-auto-enhance");
+    autoButton->setAutoRaise(true);
+    autoButton->setFocusPolicy(Qt::NoFocus);
+    bindButton(autoButton, m_commands, "autoEnhance", "Auto-enhance image");
+    cornerLayout->addWidget(autoButton);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 
     m_canvasMenu = new QMenu(this);

@@ -105,6 +105,9 @@ private:
     void connectPointerInput();
     void registerFileCommands();
     void registerGeneratorCommands();
+    void registerFilterCommands();
+    // Opens the live-preview dialog of a filter or adjustment type on the active layer.
+    void showFilterDialog(const std::string& type);
     void showEditor(bool shown);
     void pasteFromEditorOrSystem();
     void onAutoSaved(const AutoSaveResult& result);

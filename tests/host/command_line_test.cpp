@@ -1,5 +1,6 @@
 #include "core/surface.h"
 #include "host/command_line.h"
+#include "imaging/filter_engine.h"
 #include "io/image_codec.h"
 
 #include <QFile>
@@ -53,7 +54,7 @@ TEST(CommandLine, InformationOptionsPrintAndExit)
     const auto [helpStatus, help, helpErrors] = run({"--help"});
     EXPECT_EQ(helpStatus, 0);
     EXPECT_TRUE(help.startsWith("Usage: tinctora [FILE...]"));
-    for (const char* option : {"--export-filename", "--export-scale", "--export-quality", "--list-commands", "--version"})
+    for (const char* option : {"--export-filename", "--export-scale", "--export-quality", "--filter", "--list-commands", "--version"})
         EXPECT_TRUE(help.contains(option)) << option;
 
     const auto [listStatus, list, listErrors] = run({"--list-commands"});
@@ -113,6 +114,61 @@ TEST(CommandLine, ExportWritesTheConvertedImageOrNothing)
     broken.output = dir.filePath("cut-to.jpg");
     EXPECT_NE(runExport(broken), 0);
     EXPECT_FALSE(QFile::exists(broken.output));
+}
+
+// Batch filters change the picture exactly as the dialogs would, in the order given; a bad
+// filter is refused before anything is read or written.
+TEST(CommandLine, FiltersApplyInOrderAsTheDialogsWouldOrAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Surface picture = gradient(90, 60, 255);
+    const QString input = dir.filePath("in.png");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*encodeImage(picture, ImageFormat::Png));
+    }
+    const auto run = [](const QStringList& arguments) {
+        QProcess p;
+        p.start(TC_TINCTORA_BINARY, arguments);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto through = [](std::string_view spec, const Surface& source) {
+        auto request = parseFilterSpec(spec);
+        EXPECT_TRUE(request) << spec;
+        FilterRun r{request->info, request->settings, source, source.rect(), nullptr};
+        Work work;
+        return runFilter(r, work).pixels;
+    };
+
+    const QString output = dir.filePath("out.png");
+    const auto [status, errors] = run({"--filter", "blur:radius=3", "--filter", "levels:inputblack=40,midtone=1.5",
+                                      "--export-filename", output, input});
+    ASSERT_EQ(status, 0) << errors.toStdString();
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const auto decoded = decodeImage(written.readAll());
+    ASSERT_TRUE(decoded);
+    const Surface expected = through("levels:inputblack=40,midtone=1.5", through("blur:radius=3", picture));
+    EXPECT_EQ(decoded->readPixels().data, expected.readPixels().data);
+
+    struct Refusal {
+        const char* spec;
+        const char* message;
+    };
+    for (const Refusal& r : {Refusal{"sharpness", "unknown filter type 'sharpness'"},
+                             Refusal{"huesat:sat=20", "unknown parameter 'sat' for huesat"},
+                             Refusal{"blur:radius=0", "radius must be a whole number from 1 to 50, not 0"}}) {
+        const QString refusedOutput = dir.filePath("refused.png");
+        const auto [code, message] = run({"--filter", r.spec, "--export-filename", refusedOutput, input});
+        EXPECT_EQ(code, 2) << r.spec;
+        EXPECT_TRUE(message.contains(r.message)) << message.toStdString();
+        EXPECT_FALSE(QFile::exists(refusedOutput));
+    }
+    EXPECT_FALSE(parseCommandLine({"tinctora", "--filter", "invert", "in.png"}).error.isEmpty())
+        << "filters only go with an export";
 }
 
 } // namespace

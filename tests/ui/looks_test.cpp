@@ -115,8 +115,8 @@ TEST_F(Looks, ButtonsShowIconsAndEveryCloseButtonLooksTheSame)
             if (!b->objectName().startsWith(prefix) || b->objectName() == "palette-swatch" ||
                 b->objectName() == "palette-source" || b->objectName().startsWith("palette-saved"))
                 continue;
-            if (b->objectName() == "layers-btn-showLayerStyles")
-                continue; // "fx" is its own sign
+            if (b->objectName() == "layers-btn-showLayerStyles" || b->objectName() == "btn-auto-enhance")
+                continue; // "fx" and "Auto" are their own signs
             SCOPED_TRACE(b->objectName().toStdString());
             EXPECT_TRUE(drawsSomething(b->icon()));
             EXPECT_TRUE(b->text().isEmpty() || b->toolButtonStyle() == Qt::ToolButtonIconOnly);
