@@ -108,6 +108,12 @@ struct Layer {
     QRectF displayedBounds() const;
 };
 
+// Layer names are kept to this many characters (Unicode code points): a longer name is nothing
+// anyone reads, and shaping it would stall every panel that shows it.
+inline constexpr int kMaxLayerNameLength = 255;
+// `name` cut to kMaxLayerNameLength characters, never inside a surrogate pair.
+QString cappedLayerName(const QString& name);
+
 // The layer copy used by Duplicate and by copy and paste: name + " copy", a new identity, same
 // pixels, visibility, opacity, blend, position, effects, mask, text, styles and adjustment; not
 // a group, not clipped, no filter stack, no smart-object source, no link group.
