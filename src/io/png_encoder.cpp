@@ -119,6 +119,15 @@ void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, in
             prev.swap(cur);
             continue;
         }
+        if (std::equal(cur.begin(), cur.end(), prev.begin())) {
+            // A repeated row (empty canvas, flat colour): Up leaves nothing, as the trial below
+            // would find, and None does too where the row is all zeros and wins by coming first.
+            uint8_t* o = filtered.data() + (n + 1) * size_t(y - y0);
+            o[0] = std::all_of(cur.begin(), cur.end(), [](uint8_t v) { return v == 0; }) ? None : Up;
+            std::fill(o + 1, o + 1 + n, uint8_t(0));
+            prev.swap(cur);
+            continue;
+        }
         uint64_t bestSum = UINT64_MAX;
         for (const Filter f : {None, Sub, Up, Average, Paeth}) {
             const uint64_t sum = applyFilter(f, cur.data(), prev.data(), n, channels, trial.data());
@@ -135,10 +144,11 @@ void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, in
 
     // Photographic rows hold almost no repeated strings once filtered: run-length matching
     // compresses them as well as a full match search, three times faster. Bands that shrink
-    // well (graphics, text, flat colour) get the full search too and keep the smaller result.
+    // well (graphics, text, flat colour) get the full search too and keep the smaller result,
+    // unless they are nearly empty already (a blank canvas), where a search finds nothing more.
     if (!deflateBand(filtered, last, Z_RLE, band.deflated))
         return;
-    if (band.deflated.size() * 4 < filtered.size()) {
+    if (band.deflated.size() * 4 < filtered.size() && band.deflated.size() * 1000 > filtered.size()) {
         std::vector<uint8_t> searched;
         if (!deflateBand(filtered, last, Z_FILTERED, searched))
             return;
