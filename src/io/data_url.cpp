@@ -29,17 +29,6 @@ constexpr std::array<int8_t, 256> base64Table()
 }
 constexpr std::array<int8_t, 256> kBase64 = base64Table();
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 QString toDataUrl(const QString& mimeType, const QByteArray& bytes)
@@ -159,32 +148,22 @@ bool DataUrlDecoder::decodeBase64(QByteArrayView text)
 
 bool DataUrlDecoder::decodePercent(QByteArrayView text)
 {
-    for (const char c : text) {
-        if (m_out.size() >= kOutBlock && !flush())
-            return false;
-        if (m_escape.isEmpty() && c != '%') {
-            m_out.append(c);
-            continue;
-        }
-        m_escape.append(c);
-        if (m_escape.size() < 3)
-            continue;
-        const int hi = hexDigit(m_escape[1]), lo = hexDigit(m_escape[2]);
-        // As Qt and browsers do, a '%' not followed by two hexadecimal digits stays as it is.
-        if (hi >= 0 && lo >= 0)
-            m_out.append(char(hi << 4 | lo));
-        else
-            m_out.append(m_escape);
-        m_escape.clear();
-    }
+    // An escape cut by the end of the piece waits for the rest; a '%' not followed by two
+    // hexadecimal digits stays as it is, as Qt and browsers have it.
+    QByteArray pending = m_escape + text.toByteArray();
+    const qsizetype n = pending.size();
+    const qsizetype keep = n >= 1 && pending[n - 1] == '%' ? 1 : n >= 2 && pending[n - 2] == '%' ? 2 : 0;
+    m_escape = pending.last(keep);
+    pending.chop(keep);
+    m_out.append(QByteArray::fromPercentEncoding(pending));
     return true;
 }
 
 bool DataUrlDecoder::flush()
 {
-    if (m_out.isEmpty())
-        return true;
-    const bool ok = m_payload(m_out);
+    bool ok = true;
+    for (qsizetype at = 0; at < m_out.size() && ok; at += kOutBlock)
+        ok = m_payload(QByteArrayView(m_out).sliced(at, std::min(kOutBlock, m_out.size() - at)));
     m_out.clear();
     return ok;
 }

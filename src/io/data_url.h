@@ -56,7 +56,7 @@ private:
     int m_quadLength = 0;
     qint64 m_dataChars = 0;
     int m_padding = 0;
-    // Percent-decoding state: a '%' and what followed it, when the text ended inside an escape.
+    // Percent-decoding state: a '%' and what followed it, when a piece ended inside an escape.
     QByteArray m_escape;
     QByteArray m_out; // decoded bytes on their way to the sink
 };

@@ -232,12 +232,12 @@ bool JsonReader::enterArray()
     return true;
 }
 
-bool JsonReader::nextMember(QByteArray& key)
+bool JsonReader::advance(bool object)
 {
-    if (m_failed || m_levels.empty() || !m_levels.back().object)
+    if (m_failed || m_levels.empty() || m_levels.back().object != object)
         return failNow();
-    int c = peekChar();
-    if (c == '}') {
+    const int c = peekChar();
+    if (c == (object ? '}' : ']')) {
         ++m_p;
         m_levels.pop_back();
         return false;
@@ -246,10 +246,16 @@ bool JsonReader::nextMember(QByteArray& key)
         if (c != ',')
             return failNow();
         ++m_p;
-        c = peekChar();
     }
     m_levels.back().first = false;
-    if (c != '"')
+    return true;
+}
+
+bool JsonReader::nextMember(QByteArray& key)
+{
+    if (!advance(true))
+        return false;
+    if (peekChar() != '"')
         return failNow();
     const auto k = readString(kMaxKeyBytes);
     if (!k)
@@ -263,21 +269,7 @@ bool JsonReader::nextMember(QByteArray& key)
 
 bool JsonReader::nextElement()
 {
-    if (m_failed || m_levels.empty() || m_levels.back().object)
-        return failNow();
-    const int c = peekChar();
-    if (c == ']') {
-        ++m_p;
-        m_levels.pop_back();
-        return false;
-    }
-    if (!m_levels.back().first) {
-        if (c != ',')
-            return failNow();
-        ++m_p;
-    }
-    m_levels.back().first = false;
-    return true;
+    return advance(false);
 }
 
 std::optional<double> JsonReader::readNumber()

@@ -76,6 +76,8 @@ private:
     int nextChar(); // the next byte as is; -1 at the end of input
     bool failNow();
     bool startValue(Kind kind);
+    // Past the comma before the next item of the open container; false after its closing bracket.
+    bool advance(bool object);
     template <class Sink>
     bool scanString(Sink&& sink);
     bool readLiteral(const char* word);

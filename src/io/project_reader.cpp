@@ -440,38 +440,28 @@ private:
         }
         return kind;
     }
-    std::optional<double> number()
+    // A value of the expected kind; nothing for null, or for another kind, which fails the reading.
+    template <class Read>
+    auto scalar(JsonReader::Kind expected, Read read) -> decltype(read())
     {
         const auto kind = valueKind();
-        if (!kind)
-            return std::nullopt;
-        if (*kind != JsonReader::Kind::Number) {
+        if (kind && *kind != expected)
             m_json.fail();
+        if (kind != expected)
             return std::nullopt;
-        }
-        return m_json.readNumber();
+        return read();
+    }
+    std::optional<double> number()
+    {
+        return scalar(JsonReader::Kind::Number, [this] { return m_json.readNumber(); });
     }
     std::optional<bool> boolean()
     {
-        const auto kind = valueKind();
-        if (!kind)
-            return std::nullopt;
-        if (*kind != JsonReader::Kind::Bool) {
-            m_json.fail();
-            return std::nullopt;
-        }
-        return m_json.readBool();
+        return scalar(JsonReader::Kind::Bool, [this] { return m_json.readBool(); });
     }
     std::optional<QByteArray> string(qsizetype maxBytes)
     {
-        const auto kind = valueKind();
-        if (!kind)
-            return std::nullopt;
-        if (*kind != JsonReader::Kind::String) {
-            m_json.fail();
-            return std::nullopt;
-        }
-        return m_json.readString(maxBytes);
+        return scalar(JsonReader::Kind::String, [&] { return m_json.readString(maxBytes); });
     }
 
     bool walkRoot()
