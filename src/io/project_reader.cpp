@@ -7,23 +7,16 @@
 #include "io/data_url.h"
 #include "io/format_codecs.h"
 #include "io/image_codec.h"
+#include "io/image_pipeline.h"
 #include "io/json_reader.h"
 
 #include <QFile>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace tc {
 namespace {
@@ -42,7 +35,6 @@ constexpr qint64 kMaxTextRecordBytes = qint64(256) << 20;
 constexpr qsizetype kMaxNameBytes = 4 * kMaxLayerNameLength;
 constexpr qsizetype kMaxShortText = 64; // blend-mode names, colours
 constexpr qsizetype kMaxImageReferenceBytes = 4096;
-const auto kWaitStep = std::chrono::milliseconds(50);
 
 // The widest range any part of the editor writes into each quick-effect number: the Layer
 // Effects panel's sliders, the hero-shot wizard's shadow (blur up to 60, offset down to 60) and
@@ -107,247 +99,6 @@ qint64 decodedPixelBudget()
     const qint64 half = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 2 : 0;
     return std::max(half, qint64(1) << 30);
 }
-
-// ---- images on their way to the decoders ----
-
-// Memory for the bytes of data URLs on their way to the decoders, in blocks handed back and
-// out again: an image's blocks serve the next, so memory is touched once for the whole file.
-// Blocks are mapped directly, so that what the pool frees goes back to the system at once.
-class BlockPool {
-public:
-    static constexpr qsizetype kBlock = qsizetype(1) << 20;
-    struct Unmap {
-        void operator()(char* p) const { munmap(p, size_t(kBlock)); }
-    };
-    using Memory = std::unique_ptr<char, Unmap>;
-
-    Memory take()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_free.empty()) {
-                Memory m = std::move(m_free.back());
-                m_free.pop_back();
-                return m;
-            }
-        }
-        void* p = mmap(nullptr, size_t(kBlock), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        return Memory(static_cast<char*>(p));
-    }
-    void give(Memory m)
-    {
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(m));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Memory> m_free;
-};
-
-// The bytes of one data URL, from the reading thread to a decoder: written in blocks and read
-// in order. A block read is handed back for writing again, so that memory once touched serves
-// the whole image, unless the whole is to be kept.
-class ByteChannel {
-public:
-    ByteChannel(BlockPool& pool, bool keep) : m_pool(pool), m_keep(keep) {}
-
-    // Reading thread.
-    void write(QByteArrayView bytes)
-    {
-        while (!bytes.isEmpty() && !m_abandoned.load(std::memory_order_relaxed)) {
-            if (!m_pending.data)
-                m_pending = Block{m_pool.take(), 0};
-            const qsizetype n = std::min(bytes.size(), kBlock - m_pending.size);
-            std::memcpy(m_pending.data.get() + m_pending.size, bytes.data(), size_t(n));
-            m_pending.size += n;
-            bytes = bytes.sliced(n);
-            if (m_pending.size == kBlock)
-                publish(false, false);
-        }
-    }
-    void close(bool complete) { publish(true, complete); }
-
-    // Decoder thread. Fewer bytes than asked only at the end, or where the data was cut off.
-    qsizetype read(char* out, qsizetype count)
-    {
-        std::unique_lock lock(m_mutex);
-        qsizetype done = 0;
-        while (done < count) {
-            m_changed.wait(lock, [&] { return !m_blocks.empty() || m_closed; });
-            if (m_blocks.empty())
-                break;
-            Block& block = m_blocks.front();
-            const qsizetype n = std::min(count - done, block.size - m_offset);
-            std::memcpy(out + done, block.data.get() + m_offset, size_t(n));
-            m_offset += n;
-            done += n;
-            if (m_offset == block.size) {
-                if (m_keep)
-                    m_kept.push_back(std::move(block));
-                else
-                    m_pool.give(std::move(block.data));
-                m_blocks.pop_front();
-                m_offset = 0;
-            }
-        }
-        return done;
-    }
-    // The first `count` bytes (fewer when there are fewer), left to read.
-    QByteArray peek(qsizetype count)
-    {
-        std::unique_lock lock(m_mutex);
-        auto available = [&] {
-            qsizetype n = -m_offset;
-            for (const Block& b : m_blocks)
-                n += b.size;
-            return n;
-        };
-        m_changed.wait(lock, [&] { return m_closed || available() >= count; });
-        QByteArray out;
-        qsizetype from = m_offset;
-        for (const Block& b : m_blocks) {
-            out.append(b.data.get() + from, std::min(b.size - from, count - out.size()));
-            from = 0;
-            if (out.size() == count)
-                break;
-        }
-        return out;
-    }
-    // Everything written, once the data has ended; nothing when it was cut off. Only for a
-    // channel read no further than peek(), or one that keeps what was read.
-    std::optional<QByteArray> whole()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_closed; });
-        if (!m_complete)
-            return std::nullopt;
-        QByteArray out;
-        for (const Block& b : m_kept)
-            out.append(b.data.get(), b.size);
-        for (const Block& b : m_blocks)
-            out.append(b.data.get() + std::exchange(m_offset, 0), b.size);
-        m_kept.clear();
-        m_blocks.clear();
-        return out;
-    }
-    // The decoder wants no more: what is left, and whatever comes, is dropped.
-    void abandon()
-    {
-        m_abandoned = true;
-        std::lock_guard lock(m_mutex);
-        m_blocks.clear();
-        m_kept.clear();
-        m_offset = 0;
-    }
-
-private:
-    static constexpr qsizetype kBlock = BlockPool::kBlock;
-    struct Block {
-        BlockPool::Memory data;
-        qsizetype size = 0;
-    };
-
-    void publish(bool close, bool complete)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_pending.size > 0 && !m_abandoned)
-                m_blocks.push_back(std::move(m_pending));
-            m_pending = Block{};
-            if (close && !m_closed) {
-                m_closed = true;
-                m_complete = complete;
-            }
-        }
-        m_changed.notify_all();
-    }
-
-    BlockPool& m_pool;
-    const bool m_keep;
-    std::atomic<bool> m_abandoned{false};
-    Block m_pending; // reading thread only
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Block> m_blocks;
-    qsizetype m_offset = 0;
-    std::vector<Block> m_kept;
-    bool m_closed = false;
-    bool m_complete = false;
-};
-
-// A few threads that each run one job at a time. Jobs are handed over only to an idle worker,
-// so images are not read ahead of the decoders, which keeps their encoded bytes out of memory.
-class DecodeWorkers {
-public:
-    explicit DecodeWorkers(int threads) : m_idle(threads)
-    {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~DecodeWorkers()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-    // Waits for an idle worker, asking `keepWaiting` now and then; false when it said no.
-    bool start(std::function<void()> job, const std::function<bool()>& keepWaiting)
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_idle == int(m_jobs.size())) {
-            if (!keepWaiting())
-                return false;
-            m_changed.wait_for(lock, kWaitStep);
-        }
-        m_jobs.push_back(std::move(job));
-        m_changed.notify_all();
-        return true;
-    }
-    bool waitAll(const std::function<bool()>& keepWaiting)
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_jobs.empty() || m_idle < int(m_threads.size())) {
-            if (!keepWaiting())
-                return false;
-            m_changed.wait_for(lock, kWaitStep);
-        }
-        return true;
-    }
-
-private:
-    void work()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [&] { return m_stop || !m_jobs.empty(); });
-            if (m_jobs.empty())
-                return;
-            std::function<void()> job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            --m_idle;
-            lock.unlock();
-            job();
-            lock.lock();
-            ++m_idle;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads;
-    int m_idle = 0;
-    bool m_stop = false;
-};
 
 // ---- the walk ----
 
@@ -602,20 +353,24 @@ private:
         Slot& slot = m_slots.back();
         const int index = int(m_slots.size()) - 1;
         auto keepWaiting = [this] { return goOn(m_json.position()); };
+        auto refuse = [this] {
+            m_json.fail();
+            return -1;
+        };
         if (m_kind == ImageValues::References) {
             bool cut = false;
             const auto value = m_json.readString(kMaxImageReferenceBytes, &cut);
             if (!value || cut)
-                return m_json.fail(), -1;
+                return refuse();
             const bool started = m_workers.start([this, &slot, ref = QString::fromUtf8(*value)] {
                 finish(slot, m_readReference(ref));
             }, keepWaiting);
-            return started ? index : (m_json.fail(), -1);
+            return started ? index : refuse();
         }
         auto channel = std::make_shared<ByteChannel>(m_pool, m_keepEncoded);
         m_channels.push_back(channel);
         if (!m_workers.start([this, &slot, channel] { finish(slot, decodeChannel(*channel)); }, keepWaiting))
-            return m_json.fail(), -1;
+            return refuse();
         DataUrlDecoder url(
             [&](QByteArrayView bytes) {
                 channel->write(bytes);
@@ -625,10 +380,8 @@ private:
         const bool ok = m_json.readString([&](QByteArrayView piece) { return url.append(piece); }) && url.finish();
         channel->close(ok);
         if (!ok) {
-            if (!url.mimeType().isEmpty() && !isLayerImageType(url.mimeType()))
-                m_unacceptedType = true;
-            m_json.fail();
-            return -1;
+            m_unacceptedType = !url.mimeType().isEmpty() && !isLayerImageType(url.mimeType());
+            return refuse();
         }
         return index;
     }
