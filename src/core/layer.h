@@ -71,6 +71,9 @@ struct DerivedSurface {
     DerivedSurface& operator=(const DerivedSurface&) { return *this; }
 };
 
+// Longer names are cut to this many characters when they are given (loading, renaming).
+inline constexpr int kMaxLayerNameLength = 255;
+
 struct Layer {
     LayerId id = newLayerId();
     QString name;
@@ -108,10 +111,8 @@ struct Layer {
     QRectF displayedBounds() const;
 };
 
-// Layer names are kept to this many characters (Unicode code points): a longer name is nothing
-// anyone reads, and shaping it would stall every panel that shows it.
-inline constexpr int kMaxLayerNameLength = 255;
-// `name` cut to kMaxLayerNameLength characters, never inside a surrogate pair.
+// `name` cut to kMaxLayerNameLength characters (code points), never inside a surrogate pair:
+// a longer name is nothing anyone reads, and shaping it would stall every panel that shows it.
 QString cappedLayerName(const QString& name);
 
 // The layer copy used by Duplicate and by copy and paste: name + " copy", a new identity, same
