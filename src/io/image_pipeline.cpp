@@ -163,26 +163,32 @@ DecodeWorkers::~DecodeWorkers()
 
 bool DecodeWorkers::start(std::function<void()> job, const std::function<bool()>& keepWaiting)
 {
-    std::unique_lock lock(m_mutex);
-    while (m_idle == int(m_jobs.size())) {
+    // keepWaiting is asked without the lock held: it may take its time (reporting progress).
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_changed.wait_for(lock, kWaitStep, [&] { return m_idle > int(m_jobs.size()); })) {
+                m_jobs.push_back(std::move(job));
+                m_changed.notify_all();
+                return true;
+            }
+        }
         if (!keepWaiting())
             return false;
-        m_changed.wait_for(lock, kWaitStep);
     }
-    m_jobs.push_back(std::move(job));
-    m_changed.notify_all();
-    return true;
 }
 
 bool DecodeWorkers::waitAll(const std::function<bool()>& keepWaiting)
 {
-    std::unique_lock lock(m_mutex);
-    while (!m_jobs.empty() || m_idle < int(m_threads.size())) {
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_changed.wait_for(lock, kWaitStep, [&] { return m_jobs.empty() && m_idle == int(m_threads.size()); }))
+                return true;
+        }
         if (!keepWaiting())
             return false;
-        m_changed.wait_for(lock, kWaitStep);
     }
-    return true;
 }
 
 void DecodeWorkers::work()
