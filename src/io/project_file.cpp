@@ -20,6 +20,8 @@
 namespace tc {
 namespace {
 
+constexpr const char* kBadProject = kErrorLoadingProject;
+
 TextDataCodec g_textCodec;
 std::mutex g_textCodecMutex;
 
@@ -327,24 +329,17 @@ bool saveProject(EditorState& state, const QString& path)
 
 namespace {
 
-// "Project loaded", or the warning that came with the document.
-void reportLoaded(EditorState& state, const QString& warning)
-{
-    toast(state, warning.isEmpty() ? QStringLiteral("Project loaded") : warning);
-}
-
 bool openLoaded(EditorState& state, Result<ProjectDocument> loaded)
 {
     if (!loaded) {
-        toast(state, kErrorLoadingProject);
+        toast(state, kBadProject);
         return false;
     }
-    const QString warning = loaded->warning;
     replaceDocument(state, toReplacement(std::move(*loaded), "Load Project"));
     // Another document now lives in this tab: it must not write over the record of the one it
     // replaced.
     _setLiveProjectId(state, QString());
-    reportLoaded(state, warning);
+    toast(state, "Project loaded");
     return true;
 }
 
@@ -359,12 +354,11 @@ bool openProjectInNewTab(EditorState& state, const QString& path)
 {
     auto loaded = readProjectFile(path);
     if (!loaded) {
-        toast(state, kErrorLoadingProject);
+        toast(state, kBadProject);
         return false;
     }
-    const QString warning = loaded->warning;
     openDocumentInNewTab(state, toReplacement(std::move(*loaded), "Load Project"), QFileInfo(path).completeBaseName());
-    reportLoaded(state, warning);
+    toast(state, "Project loaded");
     return true;
 }
 

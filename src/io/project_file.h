@@ -97,6 +97,9 @@ using ImageValueReader = std::function<Result<Surface>(const QString& value)>;
 // bar; a cancelled read fails with kLoadingCancelled.
 using ReadProgress = std::function<void(double fraction)>;
 using ReadCancelled = std::function<bool()>;
+// readProjectBytes and readProjectFile (below) with progress and cancellation.
+Result<ProjectDocument> readProjectBytes(const QByteArray& bytes, const ReadProgress& progress, const ReadCancelled& cancelled = {});
+Result<ProjectDocument> readProjectFile(const QString& path, const ReadProgress& progress, const ReadCancelled& cancelled = {});
 
 // Streams the JSON to `out`. A group header without pixels is written as a 1 x 1 transparent
 // image, as readers expect an image in every layer.
@@ -117,10 +120,8 @@ Result<void> writeProjectFile(const QString& path, const ProjectDocument& docume
 // The file is read as a stream: each layer's data URL is decoded while it is read and its image
 // on a worker as soon as the first bytes arrive, so neither the file nor its images' encoded
 // bytes are ever whole in memory. Layer data is taken only from PNG, JPEG and WebP data URLs.
-Result<ProjectDocument> readProjectBytes(const QByteArray& bytes, const ReadProgress& progress = {},
-                                         const ReadCancelled& cancelled = {});
-Result<ProjectDocument> readProjectFile(const QString& path, const ReadProgress& progress = {},
-                                        const ReadCancelled& cancelled = {});
+Result<ProjectDocument> readProjectBytes(const QByteArray& bytes);
+Result<ProjectDocument> readProjectFile(const QString& path);
 
 // ---- operations ----
 
@@ -131,9 +132,8 @@ QString projectFileName(const EditorState& state);
 // reports "Project saved: " + the file's name and marks the document clean.
 bool saveProject(EditorState& state, const QString& path);
 // Open Project: replaces the live document in the current tab (which keeps its name) and records
-// "Load Project"; the document gets a fresh project id. Reports "Project loaded", or the
-// document's warning when it has one. Any bad file reports "Error loading project" and leaves
-// the document, history and tabs as they were.
+// "Load Project"; the document gets a fresh project id. Any bad file reports "Error loading
+// project" and leaves the document, history and tabs as they were.
 bool loadProject(EditorState& state, const QString& path);
 // The project as a document of its own, in a new active tab named after the file.
 bool openProjectInNewTab(EditorState& state, const QString& path);

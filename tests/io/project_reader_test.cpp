@@ -1,9 +1,7 @@
-#include "core/history.h"
 #include "io/codec_fixtures.h"
 #include "io/data_url.h"
 #include "io/image_codec.h"
 #include "io/project_file.h"
-#include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
 
 #include <QBuffer>
@@ -175,16 +173,6 @@ TEST(ProjectReader, AFileFromANewerVersionOpensWithAWarning)
         ASSERT_TRUE(loaded) << c.root;
         EXPECT_EQ(!loaded->warning.isEmpty(), c.warns) << c.root;
     }
-}
-
-class OpeningANewerProject : public test::EditorFixture {};
-
-TEST_F(OpeningANewerProject, ShowsTheWarningInsteadOfProjectLoaded)
-{
-    const QString data = pngUrl(patternSurface(4, 3, Alpha::Opaque));
-    ASSERT_TRUE(loadProjectBytes(state, oneLayerFile({}, data, R"("version":7)")));
-    EXPECT_EQ(hooks.toasts, QStringList{"This project was saved by a newer version of Tinctora; some of it may be lost"});
-    EXPECT_EQ(state.layers.size(), 1u);
 }
 
 ProjectDocument severalLayers()
