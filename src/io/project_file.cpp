@@ -304,6 +304,16 @@ Result<void> writeProjectFile(const QString& path, const ProjectDocument& docume
     return saveFileAtomically(path, [&](QIODevice& out) { return writeProjectFile(out, document); });
 }
 
+Result<ProjectDocument> readProjectBytes(const QByteArray& bytes)
+{
+    return readProjectBytes(bytes, {});
+}
+
+Result<ProjectDocument> readProjectFile(const QString& path)
+{
+    return readProjectFile(path, {});
+}
+
 // ---- operations ----
 
 QString projectFileName(const EditorState& state)

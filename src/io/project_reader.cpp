@@ -520,16 +520,6 @@ Result<ProjectDocument> readProjectBytes(const QByteArray& bytes, const ReadProg
     return ProjectReader(reader, ImageValues::DataUrls, {}, bytes.size(), progress, cancelled).read();
 }
 
-Result<ProjectDocument> readProjectBytes(const QByteArray& bytes)
-{
-    return readProjectBytes(bytes, {});
-}
-
-Result<ProjectDocument> readProjectFile(const QString& path)
-{
-    return readProjectFile(path, {});
-}
-
 Result<ProjectDocument> readProjectFile(const QString& path, const ReadProgress& progress, const ReadCancelled& cancelled)
 {
     QFile file(path);
