@@ -15,6 +15,19 @@ QRectF Layer::displayedBounds() const
     return QRectF(x + width() / 2.0 - w / 2, y + height() / 2.0 - h / 2, w, h);
 }
 
+QString cappedLayerName(const QString& name)
+{
+    int characters = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (characters == kMaxLayerNameLength)
+            return name.left(i);
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        ++characters;
+    }
+    return name;
+}
+
 Layer cloneLayer(const Layer& layer)
 {
     Layer copy;

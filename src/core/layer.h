@@ -113,6 +113,10 @@ struct Layer {
     QRectF displayedBounds() const;
 };
 
+// `name` cut to kMaxLayerNameLength characters (code points), never inside a surrogate pair:
+// a longer name is nothing anyone reads, and shaping it would stall every panel that shows it.
+QString cappedLayerName(const QString& name);
+
 // The layer copy used by Duplicate and by copy and paste: name + " copy", a new identity, same
 // pixels, visibility, opacity, blend, position, effects, mask, text, styles and adjustment; not
 // a group, not clipped, no filter stack, no smart-object source, no link group.

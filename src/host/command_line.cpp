@@ -28,12 +28,19 @@ int fail(const QString& message)
     return 1;
 }
 
-int save(const ExportRequest& request, const Result<QByteArray>& bytes)
+// Writes OUT as it is encoded: a PNG is never whole in memory.
+int save(const ExportRequest& request, EditorState& state, const ExportOptions& options)
 {
-    if (!bytes)
-        return fail(QString::fromStdString(bytes.error().message));
+    std::optional<Error> failure;
+    const auto saved = saveFileAtomically(request.output, [&](QIODevice& out) {
+        if (auto written = writeExport(state, options, out); !written)
+            failure = written.error();
+        return !failure;
+    });
+    if (failure)
+        return fail(QString::fromStdString(failure->message));
     // The path as given: the message alone names only the file.
-    if (const auto saved = saveFileAtomically(request.output, *bytes); !saved)
+    if (!saved)
         return fail(request.output + ": " + QString::fromStdString(saved.error().message));
     return 0;
 }
@@ -214,25 +221,29 @@ int runExport(const ExportRequest& request)
     options.quality = int(std::lround(request.quality * 100));
     options.scale = request.scale;
 
+    // Nothing here saves a project: the PNG bytes of the layers read need not be kept.
+    setEncodedImageCacheBudget(0);
     EditorState state;
     const QString suffix = QFileInfo(request.input).suffix().toLower();
     if (suffix == "tcm" || suffix == "json") {
         auto document = readProjectFile(request.input);
         if (!document)
             return fail(request.input + ": " + QString::fromStdString(document.error().message));
+        if (!document->warning.isEmpty())
+            std::fprintf(stderr, "tinctora: %s: %s\n", request.input.toLocal8Bit().constData(), document->warning.toLocal8Bit().constData());
         replaceDocument(state, toReplacement(std::move(*document), "Load Project"));
     } else {
+        // A straight conversion of one image skips the document: nothing about it changes pixels.
+        if (request.scale == 1 && request.filters.empty()) {
+            if (const auto direct = transcodeImageFile(request.input, request.output, *format, encoderQuality(options))) {
+                if (!*direct)
+                    return fail(QString::fromStdString(direct->error().message));
+                return 0;
+            }
+        }
         const auto bytes = readImageFile(request.input);
         if (!bytes)
             return fail(request.input + ": " + QString::fromStdString(bytes.error().message));
-        // A straight conversion of one image skips the document: nothing about it changes pixels.
-        if (request.scale == 1 && request.filters.empty()) {
-            if (const auto direct = transcodeImage(*bytes, *format, encoderQuality(options))) {
-                if (!*direct)
-                    return fail(request.input + ": " + QString::fromStdString(direct->error().message));
-                return save(request, *direct);
-            }
-        }
         auto image = decodeImageFileData(*bytes, request.input);
         if (!image)
             return fail(request.input + ": " + QString::fromStdString(image.error().message));
@@ -246,7 +257,7 @@ int runExport(const ExportRequest& request)
 
     if (const QString refused = applyFilters(state, request.filters); !refused.isEmpty())
         return fail(request.input + ": " + refused);
-    return save(request, encodeExport(state, options));
+    return save(request, state, options);
 }
 
 } // namespace tc

@@ -104,7 +104,7 @@ void AutoSaver::onAutoSaveTimer(EditorState& state)
             continue;
         if (tab.projectId.isEmpty())
             tab.projectId = newProjectId();
-        ProjectDocument doc{tab.docW, tab.docH, tab.layers, tab.activeLayerIdx};
+        ProjectDocument doc{tab.docW, tab.docH, tab.layers, tab.activeLayerIdx, {}};
         QByteArray signature = signatureOf(tab.name, doc);
         if (const auto it = m_handedOver.find(tab.projectId); it != m_handedOver.end() && it->second == signature)
             continue;

@@ -13,6 +13,7 @@
 #include "io/codec_support.h"
 #include "io/image_codec.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -469,7 +470,7 @@ Result<Surface> renderExport(EditorState& state, double scale, ExportBackground 
     return result;
 }
 
-Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options)
+Result<void> writeExport(EditorState& state, const ExportOptions& options, QIODevice& out)
 {
     const ExportFormatInfo* info = exportFormatInfo(options.format);
     if (!info)
@@ -477,7 +478,17 @@ Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options
     const auto render = renderExport(state, options.scale, info->lossy ? ExportBackground::White : ExportBackground::Transparent);
     if (!render)
         return render.error();
-    return encodeImage(*render, options.format, encoderQuality(options));
+    return writeImage(*render, options.format, encoderQuality(options), out);
+}
+
+Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (auto written = writeExport(state, options, buffer); !written)
+        return written.error();
+    return bytes;
 }
 
 double encoderQuality(const ExportOptions& options)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -138,6 +139,8 @@ enum class ExportBackground { Transparent, White };
 Result<Surface> renderExport(EditorState& state, double scale, ExportBackground background = ExportBackground::Transparent);
 // renderExport encoded in the options' format (lossy formats on white).
 Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options);
+// The same written to `out` as it is encoded, so that a PNG is never whole in memory.
+Result<void> writeExport(EditorState& state, const ExportOptions& options, QIODevice& out);
 
 // The export dialog's Export: writes `path` and reports "Exported W×H FMT", or what failed. The
 // picture is rendered and encoded from a snapshot of the layers as a background task.

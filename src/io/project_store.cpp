@@ -299,7 +299,7 @@ Result<ProjectDocument> projectFromStored(const StoredProject& stored)
         const auto it = stored.images.find(hash);
         if (it == stored.images.end())
             return Error{"A layer image is missing from the store"};
-        auto surface = decodeImage(it->second);
+        auto surface = decodeLayerImage(it->second);
         if (surface)
             rememberEncodedImage(*surface, it->second, hash);
         return surface;

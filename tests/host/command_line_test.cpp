@@ -171,5 +171,37 @@ TEST(CommandLine, FiltersApplyInOrderAsTheDialogsWouldOrAreRefused)
         << "filters only go with an export";
 }
 
+// A project exports through the same reading as the editor's: numbers beyond what the editor
+// writes are drawn as their limit, and a newer file still exports.
+TEST(CommandLine, ProjectsExportWithTheirValuesInRange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString layer = "data:image/png;base64," + QString::fromLatin1(encodeImage(gradient(60, 40, 255), ImageFormat::Png)->toBase64());
+    const auto project = [&](const QString& name, const QString& version, const QString& fx) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString(R"({"version":%1,"docW":200,"docH":120,"layers":[{"x":70,"y":40,"fx":{%2},"data":"%3"}]})")
+                    .arg(version, fx, layer)
+                    .toUtf8());
+        return path;
+    };
+    const auto exported = [&](const QString& input) {
+        ExportRequest request;
+        request.input = input;
+        request.output = input + ".png";
+        EXPECT_EQ(runExport(request), 0) << input.toStdString();
+        QFile out(request.output);
+        EXPECT_TRUE(out.open(QIODevice::ReadOnly));
+        return out.readAll();
+    };
+    const QByteArray limit = exported(project("limit.tcm", "3", R"("shadowBlur":60,"shadowOpacity":100,"shadowX":50,"shadowY":60)"));
+    const QByteArray hostile = exported(project("hostile.tcm", "3", R"("shadowBlur":1e7,"shadowOpacity":1e9,"shadowX":1e6,"shadowY":1e6)"));
+    ASSERT_FALSE(limit.isEmpty());
+    EXPECT_EQ(hostile, limit);
+    EXPECT_EQ(exported(project("newer.tcm", "9", R"("shadowBlur":60,"shadowOpacity":100,"shadowX":50,"shadowY":60)")), limit);
+}
+
 } // namespace
 } // namespace tc

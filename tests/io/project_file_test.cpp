@@ -224,11 +224,14 @@ const BadFile kBadFiles[] = {
     {"name a number", R"({"docW":20,"docH":10,"layers":[{"data":"%1","name":5}]})"},
     {"visible as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1","visible":"yes"}]})"},
     {"opacity as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1","opacity":"half"}]})"},
-    {"position absurd", R"({"docW":20,"docH":10,"layers":[{"data":"%1","x":1e300}]})"},
     {"fx a list", R"({"docW":20,"docH":10,"layers":[{"data":"%1","fx":[]}]})"},
     {"fx field as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1","fx":{"scale":"big"}}]})"},
     {"text record a number", R"({"docW":20,"docH":10,"layers":[{"data":"%1","textData":3}]})"},
     {"active layer as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1"}],"activeIdx":"0"})"},
+    {"pixels as SVG", R"({"docW":20,"docH":10,"layers":[{"data":"data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSI0IiBoZWlnaHQ9IjQiLz4="}]})"},
+    {"pixels cut inside the string", R"({"docW":20,"docH":10,"layers":[{"data":"data:image/png;base64,iVBORw0KGgo)"},
+    {"garbage after the document", R"({"docW":20,"docH":10,"layers":[{"data":"%1"}]}{})"},
+    {"layers cut short", R"({"docW":20,"docH":10,"layers":[{"data":"%1"},)"},
 };
 
 class BrokenProjectFile : public EditorFixture, public testing::WithParamInterface<BadFile> {};
