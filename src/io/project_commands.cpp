@@ -68,14 +68,14 @@ void runLoad(EditorState& state, const QString& path, std::function<Result<Proje
     runTask(state, std::move(task));
 }
 
-Result<ProjectDocument> readPath(const QString& path)
+Result<ProjectDocument> readPath(const QString& path, TaskProgress& progress)
 {
     const QFileInfo file(path);
     if (!file.exists())
         return Error{"File not found"};
     if (!file.isFile())
         return Error{"Not a file"};
-    return readProjectFile(path);
+    return readProjectFile(path, [&](double f) { progress.set(f); }, [&] { return progress.cancelled(); });
 }
 
 } // namespace
@@ -116,17 +116,19 @@ void saveProject(EditorState& state, const QString& path)
 
 void loadProject(EditorState& state, const QString& path)
 {
-    runLoad(state, path, [path](TaskProgress&) { return readPath(path); }, Into::CurrentTab);
+    runLoad(state, path, [path](TaskProgress& progress) { return readPath(path, progress); }, Into::CurrentTab);
 }
 
 void openProjectInNewTab(EditorState& state, const QString& path)
 {
-    runLoad(state, path, [path](TaskProgress&) { return readPath(path); }, Into::NewTab);
+    runLoad(state, path, [path](TaskProgress& progress) { return readPath(path, progress); }, Into::NewTab);
 }
 
 void loadProjectBytes(EditorState& state, const QByteArray& bytes)
 {
-    runLoad(state, QString(), [bytes](TaskProgress&) { return readProjectBytes(bytes); }, Into::CurrentTab);
+    runLoad(state, QString(), [bytes](TaskProgress& progress) {
+        return readProjectBytes(bytes, [&](double f) { progress.set(f); }, [&] { return progress.cancelled(); });
+    }, Into::CurrentTab);
 }
 
 bool isProjectFileName(const QString& path)

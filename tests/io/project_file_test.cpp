@@ -433,5 +433,30 @@ TEST_F(ProjectOperations, LoadingFromTheWelcomeScreenShowsTheEditor)
     EXPECT_EQ(state.layers.size(), 3u);
 }
 
+// Opening reports how far it has read, and a cancelled open leaves the document as it was.
+TEST_F(ProjectOperations, OpeningReportsProgressAndCanBeCancelled)
+{
+    makeDocument(40, 30, {solidLayer("Old", 40, 30, 0xff00ff00)});
+    const QString path = dir.filePath("rich.tcm");
+    ASSERT_TRUE(writeProjectFile(path, richDocument()));
+    hooks.deferTasks = true;
+    for (const bool cancel : {false, true}) {
+        loadProject(state, path);
+        ASSERT_EQ(hooks.deferred.size(), 1u);
+        BackgroundTask task = std::move(hooks.deferred.front());
+        hooks.deferred.clear();
+        TaskProgress progress;
+        if (cancel)
+            progress.cancel();
+        task.work(progress);
+        if (!progress.cancelled())
+            task.finish();
+        EXPECT_EQ(state.layers.at(0).name, cancel ? "Old" : "Big") << cancel;
+        if (!cancel)
+            EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
+        makeDocument(40, 30, {solidLayer("Old", 40, 30, 0xff00ff00)});
+    }
+}
+
 } // namespace
 } // namespace tc
