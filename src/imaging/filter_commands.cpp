@@ -1,5 +1,6 @@
 #include "imaging/filter_commands.h"
 
+#include "core/background_task.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
@@ -61,39 +62,87 @@ void _showFilterResult(EditorState& state, LayerId id, Surface pixels, QRect reg
     composite(state, documentRectOf(layer, region));
 }
 
-bool runFilterNow(EditorState& state, std::string_view type, const FilterSettings* settings)
+namespace {
+
+std::optional<FilterRun> prepareRun(const EditorState& state, std::string_view type, const FilterSettings* settings)
 {
     const FilterInfo* info = findFilter(type);
     if (!info)
-        return false;
+        return std::nullopt;
     const auto target = filterTarget(state, info->area);
     if (!target)
-        return false;
-    Layer& layer = *getActiveLayer(state);
+        return std::nullopt;
     FilterRun run;
     run.info = info;
     run.settings = settings ? *settings : defaultSettings(*info);
     if (info->random && run.settings.seed == 0)
         run.settings.seed = QRandomGenerator::global()->generate64();
-    // The layer's pixels are lent to the run: when history does not hold them as well, the
-    // result takes their memory instead of new memory.
-    run.source = std::move(layer.canvas);
-    run.consumeSource = true;
+    run.source = getActiveLayer(state)->canvas;
     run.region = target->region;
     run.coverage = target->coverage;
-    Work work;
-    FilterOutcome outcome = runFilter(run, work);
+    return run;
+}
+
+// Installs a finished run on its layer: redraw, history, notification. False when it changed
+// nothing worth recording.
+bool commitRun(EditorState& state, Layer& layer, const FilterInfo& info, QRect region, FilterOutcome outcome, Surface original)
+{
     const bool changed = outcome.kind == FilterOutcome::Kind::Changed;
-    layer.canvas = changed ? std::move(outcome.pixels) : std::move(run.source);
+    layer.canvas = changed ? std::move(outcome.pixels) : std::move(original);
     // Auto enhance with nothing to enhance does nothing at all.
-    if (!changed && type == "autoenhance")
+    if (!changed && info.type == "autoenhance")
         return false;
     if (changed)
-        composite(state, documentRectOf(layer, target->region));
-    pushHistory(state, QString::fromUtf8(info->title.data(), qsizetype(info->title.size())));
-    if (!info->doneMessage.empty())
-        toast(state, QString::fromUtf8(info->doneMessage.data(), qsizetype(info->doneMessage.size())));
+        composite(state, documentRectOf(layer, region));
+    pushHistory(state, QString::fromUtf8(info.title.data(), qsizetype(info.title.size())));
+    if (!info.doneMessage.empty())
+        toast(state, QString::fromUtf8(info.doneMessage.data(), qsizetype(info.doneMessage.size())));
     return true;
+}
+
+} // namespace
+
+bool runFilterNow(EditorState& state, std::string_view type, const FilterSettings* settings)
+{
+    auto run = prepareRun(state, type, settings);
+    if (!run)
+        return false;
+    Layer& layer = *getActiveLayer(state);
+    // The layer's pixels are lent to the run: when history does not hold them as well, the
+    // result takes their memory instead of new memory.
+    layer.canvas = Surface();
+    run->consumeSource = true;
+    Work work;
+    FilterOutcome outcome = runFilter(*run, work);
+    return commitRun(state, layer, *run->info, run->region, std::move(outcome), std::move(run->source));
+}
+
+void runFilterTask(EditorState& state, std::string_view type)
+{
+    auto prepared = prepareRun(state, type, nullptr);
+    if (!prepared)
+        return;
+    // The layer keeps its pixels while the window goes on drawing them; the run reads a shared copy.
+    auto run = std::make_shared<FilterRun>(std::move(*prepared));
+    auto outcome = std::make_shared<FilterOutcome>();
+    const LayerId id = getActiveLayer(state)->id;
+    BackgroundTask task;
+    task.label = QString::fromUtf8(run->info->title.data(), qsizetype(run->info->title.size())) + "\u2026";
+    task.work = [run, outcome](TaskProgress& progress) {
+        Work work([&] { return progress.cancelled(); }, [&](double f) { progress.set(f); });
+        *outcome = runFilter(*run, work);
+    };
+    task.finish = [&state, run, outcome, id] {
+        const int i = layerIndexOf(state, id);
+        if (i < 0 || outcome->kind == FilterOutcome::Kind::Abandoned)
+            return;
+        Layer& layer = state.layers[i];
+        // Nothing edits the document while a task runs; a layer that changed anyway keeps its edit.
+        if (layer.canvas.contentKey() != run->source.contentKey())
+            return;
+        commitRun(state, layer, *run->info, run->region, std::move(*outcome), layer.canvas);
+    };
+    runTask(state, std::move(task));
 }
 
 bool applyFilter(EditorState& state, std::string_view type)

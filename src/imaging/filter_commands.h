@@ -42,6 +42,9 @@ QRect documentRectOf(const Layer& layer, QRect region);
 // notification. False, with nothing changed or recorded, for an unknown type or when there is no
 // target (see filterTarget).
 bool runFilterNow(EditorState& state, std::string_view type, const FilterSettings* settings = nullptr);
+// The same with the dialog's defaults as a background task (progress, cancellable), for the
+// menu: the result is applied when the run ends, unless the user cancelled.
+void runFilterTask(EditorState& state, std::string_view type);
 
 // The immediate filters of the Filter menu (invert through pixelate, the photo filters, HDR
 // toning and the chromatic-aberration fix). Any other name changes and records nothing.

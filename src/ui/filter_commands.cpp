@@ -17,7 +17,7 @@ QString text(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// Immediate filters finish inside the command; a busy cursor says so while they run.
+// Content-aware fill finishes inside the command; a busy cursor says so while it runs.
 template <class F>
 void busy(F run)
 {
@@ -44,7 +44,7 @@ void MainWindow::registerFilterCommands()
             break;
         case FilterRoute::Immediate:
             m_commands.add(Command{"filter:" + text(info.type), text(info.menuLabel),
-                                   [&s, type] { busy([&] { applyFilter(s, type); }); }, layer});
+                                   [&s, type] { runFilterTask(s, type); }, layer});
             break;
         case FilterRoute::Own:
             break;
@@ -53,7 +53,7 @@ void MainWindow::registerFilterCommands()
     addCommand("showCurves", "Curves\u2026", [this] { showFilterDialog("curves"); }, layer);
     addCommand("showLevels", "Levels\u2026", [this] { showFilterDialog("levels"); }, layer);
     addCommand("showGradientMap", "Gradient Map\u2026", [this] { showFilterDialog("gradientmap"); }, layer);
-    addCommand("autoEnhance", "Auto Enhance", [&s] { busy([&] { autoEnhance(s); }); }, layer);
+    addCommand("autoEnhance", "Auto Enhance", [&s] { runFilterTask(s, "autoenhance"); }, layer);
     addCommand("contentAwareFill", "\u2726 Content-Aware Fill", [&s] { busy([&] { contentAwareFill(s); }); },
                [this, layer] { return layer() && hasSelection(); });
 }

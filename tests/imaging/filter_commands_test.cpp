@@ -187,5 +187,29 @@ TEST_F(FilterCommands, UndoBringsBackThePixelsAndRedrawsAskForTheChangedRectangl
     EXPECT_EQ(rgbaAt(top().canvas, 10, 10), kOriginal);
 }
 
+// From the menu a filter runs as a background task: applied and recorded when it ends, nothing at
+// all when the user cancels it.
+TEST_F(FilterCommands, MenuFiltersRunInTheBackgroundAndCanBeCancelled)
+{
+    hooks.deferTasks = true;
+    for (const bool cancel : {true, false}) {
+        twoLayers(50, 40);
+        const auto before = historyLabels(state);
+        runFilterTask(state, "invert");
+        ASSERT_EQ(hooks.deferred.size(), 1u);
+        EXPECT_EQ(rgbaAt(top().canvas, 5, 5), kOriginal) << "applied only when the run ends";
+        BackgroundTask task = std::move(hooks.deferred.front());
+        hooks.deferred.clear();
+        TaskProgress progress;
+        if (cancel)
+            progress.cancel();
+        task.work(progress);
+        if (!progress.cancelled())
+            task.finish();
+        EXPECT_EQ(rgbaAt(top().canvas, 5, 5), cancel ? kOriginal : kInverted) << cancel;
+        EXPECT_EQ(historyLabels(state).size(), before.size() + (cancel ? 0 : 1)) << cancel;
+    }
+}
+
 } // namespace
 } // namespace tc

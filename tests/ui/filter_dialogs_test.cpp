@@ -8,6 +8,7 @@
 #include "ui/key_map.h"
 #include "ui/main_window.h"
 #include "ui/menu_spec.h"
+#include "ui/task_runner.h"
 #include "ui/param_form.h"
 #include "ui/preview_dialog.h"
 #include "support/editor_fixture.h"
@@ -91,11 +92,13 @@ TEST_F(FilterDialogs, MenuEntriesKeysAndTheAutoButtonRunThroughTheRegistry)
     EXPECT_EQ(autoButton->text(), "Auto");
     EXPECT_EQ(autoButton->toolTip(), "Auto-enhance image");
     QTest::mouseClick(autoButton, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.tasks().idle(); }));
     EXPECT_EQ(historyLabels(window.state()).back(), "Auto Enhance");
     EXPECT_EQ(window.commands().find("autoEnhance")->label, "Auto Enhance");
 
-    // An immediate entry runs at once.
+    // An immediate entry runs without a dialog, off the interface thread.
     window.commands().run("filter:invert");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.tasks().idle(); }));
     EXPECT_EQ(historyLabels(window.state()).back(), "Invert");
 }
 
