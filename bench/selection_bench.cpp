@@ -113,7 +113,7 @@ BENCHMARK(BM_InvertUnion)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_OutlineOfUnion(benchmark::State& st)
 {
     for (auto _ : st) {
-        auto path = coverageOutline(*unionOfBoth().mask);
+        auto path = coverageOutline(*unionOfBoth().coverage);
         benchmark::DoNotOptimize(path);
     }
 }

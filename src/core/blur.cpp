@@ -1,10 +1,11 @@
 #include "core/blur.h"
 
+#include "core/blur_strip.h"
 #include "core/parallel.h"
-#include "core/simd.h"
 #include "core/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -24,163 +25,93 @@ int blurExtent(double sigma)
     return d <= 1 ? 0 : 3 * (d / 2 + 1);
 }
 
+namespace blur {
+
+ThreeBoxes threeBoxesFor(int d)
+{
+    ThreeBoxes k;
+    k.boxes = d % 2 == 1 ? std::array<Box, 3>{{{d / 2, d / 2}, {d / 2, d / 2}, {d / 2, d / 2}}}
+                         : std::array<Box, 3>{{{d / 2, d / 2 - 1}, {d / 2 - 1, d / 2}, {d / 2, d / 2}}};
+    k.div = uint64_t(d) * uint64_t(d) * uint64_t(d % 2 == 1 ? d : d + 1);
+    k.half = uint32_t((k.div + 1) / 2);
+    k.mul = uint32_t(std::llround(4294967296.0 / double(k.div)));
+    k.reach = k.boxes[0].right + k.boxes[1].right + k.boxes[2].right;
+    return k;
+}
+
+void stripSse2(uint32_t* io, size_t stride, int count, const ThreeBoxes& k, void* ring1, void* ring2)
+{
+    blurStrip<Sse2>(io, stride, count, k, ring1, ring2);
+}
+
+} // namespace blur
+
 namespace {
 
-// Averages 4-channel pixels over the window [x - left, x + right], transparent outside. The
-// scalar form, for windows too wide for 16-bit sums.
-class BoxPass {
-public:
-    BoxPass(int left, int right) : m_left(left), m_right(right)
-    {
-        const uint64_t d = uint64_t(left + right + 1);
-        m_mul = uint32_t(((uint64_t(1) << 32) + d - 1) / d);
-        m_half = uint32_t(d / 2);
-    }
+using blur::kLanes;
+using Kernel = blur::ThreeBoxes;
 
-    void run(const uint32_t* in, uint32_t* out, int n) const
-    {
-        uint32_t sum[4] = {0, 0, 0, 0};
-        auto add = [&](uint32_t p, int sign) {
-            for (int c = 0; c < 4; ++c)
-                sum[c] += uint32_t(sign) * ((p >> (8 * c)) & 0xff);
-        };
-        auto avg = [&](uint32_t s) { return uint32_t((uint64_t(s + m_half) * m_mul) >> 32); };
-        for (int i = 0; i <= std::min(m_right, n - 1); ++i)
-            add(in[i], 1);
-        for (int x = 0; x < n; ++x) {
-            out[x] = avg(sum[0]) | (avg(sum[1]) << 8) | (avg(sum[2]) << 16) | (avg(sum[3]) << 24);
-            if (x + m_right + 1 < n)
-                add(in[x + m_right + 1], 1);
-            if (x - m_left >= 0)
-                add(in[x - m_left], -1);
-        }
-    }
+// Sums stay below 2^32 (255 div + half) only while d <= 254; wider windows divide exactly in
+// 64 bits instead.
+constexpr int kMaxVectorSize = 254;
 
-    int left() const { return m_left; }
-    int right() const { return m_right; }
-
-private:
-    int m_left, m_right;
-    uint32_t m_mul, m_half;
-};
-
-// The three passes of Filter Effects: odd d gives three centred boxes; even d gives two boxes
-// offset half a pixel left and right, then one centred box of d + 1.
-std::vector<BoxPass> passesFor(int d)
+// One line of `n` pixels `step` apart, in place, as blurStrip does it (see blur_strip.h).
+void blurLineWide(uint32_t* line, ptrdiff_t step, int n, const Kernel& k)
 {
-    if (d % 2 == 1)
-        return {BoxPass(d / 2, d / 2), BoxPass(d / 2, d / 2), BoxPass(d / 2, d / 2)};
-    return {BoxPass(d / 2, d / 2 - 1), BoxPass(d / 2 - 1, d / 2), BoxPass(d / 2, d / 2)};
+    const int w1 = k.boxes[0].width(), w2 = k.boxes[1].width(), w3 = k.boxes[2].width();
+    std::vector<uint64_t> ring1(size_t(w2) * 4, 0), ring2(size_t(w3) * 4, 0);
+    uint64_t s1[4] = {}, s2[4] = {}, s3[4] = {};
+    for (int t = 0, slot1 = 0, slot2 = 0; t < n + k.reach; ++t) {
+        const uint32_t in = t < n ? line[t * step] : 0;
+        const uint32_t out = t >= w1 && t - w1 < n ? line[(t - w1) * step] : 0;
+        uint32_t result = 0;
+        for (int c = 0; c < 4; ++c) {
+            s1[c] += ((in >> (8 * c)) & 0xff);
+            s1[c] -= ((out >> (8 * c)) & 0xff);
+            s2[c] += s1[c] - ring1[size_t(slot1) * 4 + c];
+            ring1[size_t(slot1) * 4 + c] = s1[c];
+            s3[c] += s2[c] - ring2[size_t(slot2) * 4 + c];
+            ring2[size_t(slot2) * 4 + c] = s2[c];
+            result |= uint32_t((s3[c] + k.div / 2) / k.div) << (8 * c);
+        }
+        slot1 = slot1 + 1 == w2 ? 0 : slot1 + 1;
+        slot2 = slot2 + 1 == w3 ? 0 : slot2 + 1;
+        if (t >= k.reach)
+            line[(t - k.reach) * step] = result;
+    }
 }
 
-void blurLine(const std::vector<BoxPass>& passes, uint32_t* line, uint32_t* scratch, int n)
+blur::StripFn pickStrip()
 {
-    passes[0].run(line, scratch, n);
-    passes[1].run(scratch, line, n);
-    passes[2].run(line, scratch, n);
-    std::copy_n(scratch, n, line);
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? blur::stripAvx2 : blur::stripSse2;
 }
 
-void blurScalar(uint32_t* base, int stride, int w, int h, int d)
-{
-    const auto passes = passesFor(d);
-    parallelFor(0, h, [&](int y0, int y1) {
-        std::vector<uint32_t> scratch(w);
-        for (int y = y0; y < y1; ++y)
-            blurLine(passes, base + size_t(y) * stride, scratch.data(), w);
-    }, 8);
-    parallelFor(0, w, [&](int x0, int x1) {
-        std::vector<uint32_t> line(h), scratch(h);
-        for (int x = x0; x < x1; ++x) {
-            for (int y = 0; y < h; ++y)
-                line[y] = base[size_t(y) * stride + x];
-            blurLine(passes, line.data(), scratch.data(), h);
-            for (int y = 0; y < h; ++y)
-                base[size_t(y) * stride + x] = line[y];
-        }
-    }, 8);
-}
+const blur::StripFn g_strip = pickStrip();
 
-// ---- vectorised form: boxes run along one axis over `kLanes` pixels side by side ----
-
-constexpr int kLanes = 16; // pixels per strip: four SSE registers of four pixels
-
-// Rounded sum / d in 16-bit lanes: (sum + d/2) * mul >> (16 + shift), with mul ~ 2^(16+shift)/d
-// as large as 16 bits allow, which keeps the error far below one step for these sums.
-struct Divider {
-    __m128i half, mul, shift;
-    explicit Divider(int d)
-    {
-        int k = 0;
-        while ((((1u << (17 + k)) + d - 1) / d) <= 65535)
-            ++k;
-        half = _mm_set1_epi16(short(d / 2));
-        mul = _mm_set1_epi16(short(uint16_t(((1u << (16 + k)) + d - 1) / d)));
-        shift = _mm_cvtsi32_si128(k);
-    }
-    __m128i operator()(__m128i sum) const { return _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(sum, half), mul), shift); }
-};
-
-// out[t] = box average of in[t - left .. t + right] for `count` steps of kLanes pixels. Steps
-// are `inStride` / `outStride` pixels apart; lanes are contiguous.
-void boxLanes(const uint32_t* in, size_t inStride, uint32_t* out, size_t outStride, int count, int left, int right,
-              const Divider& div)
-{
-    constexpr int regs = kLanes / 4;
-    __m128i sumLo[regs], sumHi[regs];
-    for (int r = 0; r < regs; ++r)
-        sumLo[r] = sumHi[r] = _mm_setzero_si128();
-    auto add = [&](const uint32_t* row) {
-        for (int r = 0; r < regs; ++r) {
-            const __m128i px = simd::load(row + 4 * r);
-            sumLo[r] = _mm_add_epi16(sumLo[r], simd::widenLo(px));
-            sumHi[r] = _mm_add_epi16(sumHi[r], simd::widenHi(px));
-        }
+// Ring memory for one strip worker, 32-byte aligned for either width.
+struct StripState {
+    struct alignas(32) Chunk {
+        uint8_t bytes[32];
     };
-    auto sub = [&](const uint32_t* row) {
-        for (int r = 0; r < regs; ++r) {
-            const __m128i px = simd::load(row + 4 * r);
-            sumLo[r] = _mm_sub_epi16(sumLo[r], simd::widenLo(px));
-            sumHi[r] = _mm_sub_epi16(sumHi[r], simd::widenHi(px));
-        }
-    };
-    for (int t = 0; t <= std::min(right, count - 1); ++t)
-        add(in + size_t(t) * inStride);
-    for (int t = 0; t < count; ++t) {
-        uint32_t* o = out + size_t(t) * outStride;
-        for (int r = 0; r < regs; ++r)
-            simd::store(o + 4 * r, simd::narrow(div(sumLo[r]), div(sumHi[r])));
-        if (t + right + 1 < count)
-            add(in + size_t(t + right + 1) * inStride);
-        if (t - left >= 0)
-            sub(in + size_t(t - left) * inStride);
+    std::vector<Chunk> ring1, ring2;
+    explicit StripState(const Kernel& k)
+        : ring1(size_t(k.boxes[1].width()) * kLanes / 2), ring2(size_t(k.boxes[2].width()) * kLanes / 2)
+    {
     }
-}
-
-// Three boxes over a strip of kLanes pixels side by side and `count` steps long, from `io`
-// back into `io`, through two scratch strips of count * kLanes pixels.
-struct Boxes {
-    std::vector<BoxPass> passes;
-    Divider div, div3; // the third box of an even size is one wider
-    explicit Boxes(int d) : passes(passesFor(d)), div(d), div3(d % 2 == 0 ? d + 1 : d) {}
+    void run(uint32_t* io, size_t stride, int count, const Kernel& k)
+    {
+        g_strip(io, stride, count, k, ring1.data(), ring2.data());
+    }
 };
 
-void blurStrip(uint32_t* io, size_t stride, int count, const Boxes& boxes, uint32_t* a, uint32_t* b)
+void blurVector(uint32_t* base, int stride, int w, int h, const Kernel& k)
 {
-    const auto& p = boxes.passes;
-    boxLanes(io, stride, a, kLanes, count, p[0].left(), p[0].right(), boxes.div);
-    boxLanes(a, kLanes, b, kLanes, count, p[1].left(), p[1].right(), boxes.div);
-    boxLanes(b, kLanes, io, stride, count, p[2].left(), p[2].right(), boxes.div3);
-}
-
-void blurVector(uint32_t* base, int stride, int w, int h, int d)
-{
-    const Boxes boxes(d);
-
-    // Horizontal: transpose bands of kLanes rows so the boxes run down contiguous lanes.
+    // Horizontal: transpose bands of kLanes rows so the sums run down contiguous lanes.
     const int bands = (h + kLanes - 1) / kLanes;
     parallelFor(0, bands, [&](int b0, int b1) {
-        std::vector<uint32_t> t(size_t(w) * kLanes), s1(size_t(w) * kLanes), s2(size_t(w) * kLanes);
+        std::vector<uint32_t> t(size_t(w) * kLanes);
+        StripState st(k);
         for (int band = b0; band < b1; ++band) {
             const int y0 = band * kLanes, rows = std::min(kLanes, h - y0);
             for (int r = 0; r < kLanes; ++r) {
@@ -193,7 +124,7 @@ void blurVector(uint32_t* base, int stride, int w, int h, int d)
                 for (int x = 0; x < w; ++x)
                     t[size_t(x) * kLanes + r] = row[x];
             }
-            blurStrip(t.data(), kLanes, w, boxes, s1.data(), s2.data());
+            st.run(t.data(), kLanes, w, k);
             for (int r = 0; r < rows; ++r) {
                 uint32_t* row = base + size_t(y0 + r) * stride;
                 for (int x = 0; x < w; ++x)
@@ -206,21 +137,34 @@ void blurVector(uint32_t* base, int stride, int w, int h, int d)
     // through a padded copy.
     const int strips = (w + kLanes - 1) / kLanes;
     parallelFor(0, strips, [&](int s0, int s1) {
-        std::vector<uint32_t> a(size_t(h) * kLanes), b(size_t(h) * kLanes), pad;
+        std::vector<uint32_t> pad;
+        StripState st(k);
         for (int s = s0; s < s1; ++s) {
             const int x0 = s * kLanes, cols = std::min(kLanes, w - x0);
             if (cols == kLanes) {
-                blurStrip(base + x0, stride, h, boxes, a.data(), b.data());
+                st.run(base + x0, size_t(stride), h, k);
                 continue;
             }
             pad.assign(size_t(h) * kLanes, 0);
             for (int y = 0; y < h; ++y)
                 std::copy_n(base + size_t(y) * stride + x0, cols, pad.data() + size_t(y) * kLanes);
-            blurStrip(pad.data(), kLanes, h, boxes, a.data(), b.data());
+            st.run(pad.data(), kLanes, h, k);
             for (int y = 0; y < h; ++y)
                 std::copy_n(pad.data() + size_t(y) * kLanes, cols, base + size_t(y) * stride + x0);
         }
     }, 1);
+}
+
+void blurWide(uint32_t* base, int stride, int w, int h, const Kernel& k)
+{
+    parallelFor(0, h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            blurLineWide(base + size_t(y) * stride, 1, w, k);
+    }, 8);
+    parallelFor(0, w, [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            blurLineWide(base + x, stride, h, k);
+    }, 8);
 }
 
 } // namespace
@@ -234,10 +178,11 @@ void gaussianBlur(Surface& surface, double sigma, QRect area)
     if (area.isEmpty())
         return;
     uint32_t* base = surface.bits(area) + size_t(area.top()) * surface.stride() + area.left();
-    if (d <= 254)
-        blurVector(base, surface.stride(), area.width(), area.height(), d);
+    const Kernel k = blur::threeBoxesFor(d);
+    if (d <= kMaxVectorSize)
+        blurVector(base, surface.stride(), area.width(), area.height(), k);
     else
-        blurScalar(base, surface.stride(), area.width(), area.height(), d);
+        blurWide(base, surface.stride(), area.width(), area.height(), k);
 }
 
 } // namespace tc

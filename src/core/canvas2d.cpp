@@ -1,6 +1,8 @@
 #include "core/canvas2d.h"
 
+#include "core/bilinear.h"
 #include "core/blur.h"
+#include "core/canvas_shadow.h"
 #include "core/parallel.h"
 
 #include <QFontMetricsF>
@@ -554,13 +556,17 @@ void Canvas2D::fillDevicePath(const QPainterPath& path, const Paint& paint, Qt::
         }
     }
     const QBrush brush = brushFor(paint);
+    std::optional<SolidRect> shape;
+    if (const auto* colour = std::get_if<Rgba>(&paint); colour && !clipToImage)
+        if (const auto rect = axisAlignedRect(p))
+            shape = SolidRect{*rect, colour->a};
     drawThroughState(bounds, [&](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_state.smoothing);
         if (clipToImage)
             painter.setClipPath(clipTo, Qt::IntersectClip);
         painter.fillPath(p, brush);
-    });
+    }, shape);
 }
 
 void Canvas2D::fill(FillRule rule)
@@ -834,6 +840,14 @@ void Canvas2D::drawImage(const Surface& imageIn, double sx, double sy, double sw
     const QRectF deviceBounds = toDevice.mapRect(src);
     const bool smooth = m_state.smoothing;
     const bool highQuality = smooth && m_state.smoothingQuality != SmoothingQuality::Low;
+    if (smooth && !highQuality && toDevice.type() <= QTransform::TxScale) {
+        const QRect covered = pixelsCovered(deviceBounds);
+        const QRect clampTo = src.toAlignedRect() & image.rect();
+        renderThroughState(QRectF(covered), [&](Surface& temp, QPoint origin) {
+            sampleBilinearLow(image, clampTo, toDevice, covered, temp, origin);
+        });
+        return;
+    }
     const double scaleX = std::hypot(toDevice.m11(), toDevice.m12());
     const double scaleY = std::hypot(toDevice.m21(), toDevice.m22());
 
@@ -874,7 +888,7 @@ void Canvas2D::drawImage(const Surface& imageIn, double sx, double sy, double sw
 // ---------------------------------------------------------------------------------------------
 // The pipeline every drawing goes through
 
-void Canvas2D::drawThroughState(const QRectF& bounds, const Painter& paint)
+void Canvas2D::drawThroughState(const QRectF& bounds, const Painter& paint, std::optional<SolidRect> shape)
 {
     if (m_surface->isNull())
         return;
@@ -891,10 +905,10 @@ void Canvas2D::drawThroughState(const QRectF& bounds, const Painter& paint)
         QPainter painter(&temp.image());
         painter.translate(-origin);
         paint(painter);
-    });
+    }, shape);
 }
 
-void Canvas2D::renderThroughState(const QRectF& bounds, const Renderer& render)
+void Canvas2D::renderThroughState(const QRectF& bounds, const Renderer& render, std::optional<SolidRect> shape)
 {
     if (m_surface->isNull())
         return;
@@ -925,38 +939,28 @@ void Canvas2D::renderThroughState(const QRectF& bounds, const Renderer& render)
     if (!s.filter.isNone())
         applyFilterChain(temp, s.filter, blurScale);
     if (hasShadow())
-        drawShadowOf(temp, srcRect.topLeft(), alpha);
+        drawShadowOf(temp, srcRect.topLeft(), alpha, s.filter.isNone() ? shape : std::nullopt);
     compositeSurface(temp, temp.rect(), srcRect.topLeft(), s.op, alpha, unbounded);
 }
 
-void Canvas2D::drawShadowOf(const Surface& source, QPoint at, uint32_t alpha)
+// A canvas shadow is blurred by a Gaussian of standard deviation shadowBlur / 2, in device pixels
+// whatever the transform.
+void Canvas2D::drawShadowOf(const Surface& source, QPoint at, uint32_t alpha, const std::optional<SolidRect>& shape)
 {
     const auto& s = m_state;
     const double sigma = s.shadowBlur / 2;
-    const int e = blurExtent(sigma);
-    // The blur's spread past the source, as far as the largest surface allows.
-    const int ex = std::max(0, std::min(e, (kMaxSurfaceSide - source.width()) / 2));
-    const int ey = std::max(0, std::min(e, (kMaxSurfaceSide - source.height()) / 2));
-    Surface shadow(source.width() + 2 * ex, source.height() + 2 * ey);
-    if (shadow.isNull())
-        return;
-    const uint32_t colour = s.shadowColor.premultiplied();
-    uint32_t* base = shadow.bits();
-    const int stride = shadow.stride();
-    parallelFor(0, source.height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* in = source.row(y);
-            uint32_t* out = base + size_t(y + ey) * stride + ex;
-            for (int x = 0; x < source.width(); ++x) {
-                const uint32_t a = alphaOf(in[x]);
-                out[x] = a == 0 ? 0 : packArgb(div255(alphaOf(colour) * a), div255(redOf(colour) * a),
-                                               div255(greenOf(colour) * a), div255(blueOf(colour) * a));
-            }
-        }
-    }, 32);
-    gaussianBlur(shadow, sigma);
     const QPoint offset(int(std::lround(s.shadowOffsetX)), int(std::lround(s.shadowOffsetY)));
-    compositeSurface(shadow, shadow.rect(), at + offset - QPoint(ex, ey), s.op, alpha, clearsOutsideSource(s.op));
+    if (shape && sigma > 0) {
+        // The global alpha goes into the shadow colour, as the fill's alpha does.
+        const auto shadow = rectShadow(shape->rect.translated(offset), sigma, s.shadowColor,
+                                       shape->alpha * std::clamp(s.globalAlpha, 0.0, 1.0), workArea());
+        if (shadow) {
+            compositeSurface(shadow->pixels, shadow->pixels.rect(), shadow->at, s.op, 255, clearsOutsideSource(s.op));
+            return;
+        }
+    }
+    const ShadowImage shadow = drawingShadow(source, at + offset, sigma, s.shadowColor, blurExtent(sigma));
+    compositeSurface(shadow.pixels, shadow.pixels.rect(), shadow.at, s.op, alpha, clearsOutsideSource(s.op));
 }
 
 void Canvas2D::compositeSurface(const Surface& source, QRect from, QPoint at, CompositeOp op, uint32_t alpha,

@@ -233,13 +233,19 @@ private:
     QPainterPath textPath(const QString& text, double x, double y, std::optional<double> maxWidth) const;
     void fillDevicePath(const QPainterPath& path, const Paint& paint, Qt::FillRule rule);
     bool hasShadow() const;
+    // What is drawn, for its shadow: a solid fill of one axis-aligned device rectangle casts its
+    // shadow in closed form, everything else from the drawn pixels.
+    struct SolidRect {
+        QRectF rect;
+        double alpha; // the fill colour's
+    };
     // Runs `paint` (which draws in device pixels) through the filter, shadow, operator, global
     // alpha and clip of the current state. `bounds` is where paint may draw.
-    void drawThroughState(const QRectF& bounds, const Painter& paint);
-    void renderThroughState(const QRectF& bounds, const Renderer& render);
+    void drawThroughState(const QRectF& bounds, const Painter& paint, std::optional<SolidRect> shape = {});
+    void renderThroughState(const QRectF& bounds, const Renderer& render, std::optional<SolidRect> shape = {});
     // Composites `from` of source with its top-left at device point `at`.
     void compositeSurface(const Surface& source, QRect from, QPoint at, CompositeOp op, uint32_t alpha, bool wholeClip);
-    void drawShadowOf(const Surface& source, QPoint at, uint32_t alpha);
+    void drawShadowOf(const Surface& source, QPoint at, uint32_t alpha, const std::optional<SolidRect>& shape);
     void addArc(QPointF centre, double rx, double ry, double rotation, double start, double end, bool ccw);
     QRect workArea() const;
 

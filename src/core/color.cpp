@@ -115,21 +115,6 @@ double alphaArg(const Arg& a)
     return std::clamp(a.percent ? a.value / 100.0 : a.value, 0.0, 1.0);
 }
 
-double hueToRgb(double p, double q, double t)
-{
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-}
-
 std::optional<Rgba> parseFunction(const std::string& s)
 {
     const auto open = s.find('(');
@@ -275,6 +260,16 @@ void setFgColor(EditorState& state, const QString& hex)
     notify(state, DocumentChange::Kind::Colors);
 }
 
+void setFgColor(EditorState& state, const Hsb& picked)
+{
+    state.hue = std::clamp(picked.h, 0.0, 1.0);
+    state.sat = std::clamp(picked.s, 0.0, 1.0);
+    state.bright = std::clamp(picked.b, 0.0, 1.0);
+    const Rgb8 c = hsbToRgb(state.hue, state.sat, state.bright);
+    state.fgColor = rgbToHex(c.r, c.g, c.b);
+    notify(state, DocumentChange::Kind::Colors);
+}
+
 void setBgColor(EditorState& state, const QString& hex)
 {
     const auto rgb = hexToRgb(hex.toStdString());
@@ -286,8 +281,9 @@ void setBgColor(EditorState& state, const QString& hex)
 
 void swapColors(EditorState& state)
 {
-    std::swap(state.fgColor, state.bgColor);
-    setFgColor(state, state.fgColor);
+    const QString foreground = state.fgColor;
+    setFgColor(state, state.bgColor);
+    setBgColor(state, foreground);
 }
 
 } // namespace tc

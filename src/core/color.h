@@ -40,6 +40,22 @@ struct Hsb {
     double h = 0, s = 0, b = 0; // each 0..1
 };
 
+// One channel of the standard HSL-to-RGB conversion, 0..1, for hue offset t (brought into 0..1).
+inline double hueToRgb(double p, double q, double t)
+{
+    if (t < 0)
+        t += 1;
+    if (t > 1)
+        t -= 1;
+    if (t < 1.0 / 6)
+        return p + (q - p) * 6 * t;
+    if (t < 0.5)
+        return q;
+    if (t < 2.0 / 3)
+        return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
 // "#rrggbb" (either case, "#" optional) to bytes; nothing for anything else.
 std::optional<Rgb8> hexToRgb(std::string_view hex);
 // Bytes, rounded and limited to 0..255, to "#" and six lower-case hex digits.
@@ -50,7 +66,11 @@ Hsb rgbToHsb(int r, int g, int b);
 struct EditorState;
 
 // The working colours. Each announces the change; the interface brings its controls in line.
+// Every change of a working colour goes through these setters.
 void setFgColor(EditorState& state, const QString& hex);
+// The picker's drags: the HSB state is kept as dragged (the hue survives greys) and the
+// foreground colour follows it.
+void setFgColor(EditorState& state, const Hsb& picked);
 void setBgColor(EditorState& state, const QString& hex);
 void swapColors(EditorState& state);
 

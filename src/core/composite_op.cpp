@@ -13,6 +13,9 @@ namespace tc {
 
 std::optional<CompositeOp> compositeOpFromName(std::string_view name)
 {
+    // "normal" is the blend mode that composites source-over.
+    if (name == "normal")
+        return CompositeOp::SourceOver;
     for (const auto& info : kCompositeOps)
         if (info.name == name)
             return info.op;

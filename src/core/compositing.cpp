@@ -4,6 +4,7 @@
 #include "core/editor_state.h"
 #include "core/effect_reach.h"
 #include "core/parallel.h"
+#include "core/quarter_turn.h"
 
 #include <QTransform>
 
@@ -409,29 +410,70 @@ Piece sourcePiece(const Layer& layer, QRect area, const QTransform& layerToTarge
                  QPoint(area.left() >> n, area.top() >> n), n};
 }
 
+// A quick-effect rotation by whole quarter turns at 100 %: the layer's pixels (masked) turned
+// exactly about the surface centre, its top-left rounded to a whole pixel as Rotate Layer does.
+// Only the part that can reach `targetRect` (device pixels, widened by what effects spread,
+// `reach` in device pixels; all of it when empty) is turned.
+Piece quarterTurnedPiece(const Layer& layer, int turns, const QTransform& base, QRect targetRect, QMargins reach)
+{
+    const QSize turned = quarterTurnSize(layer.canvas.size(), turns);
+    const QPointF topLeft(layer.x + std::round((layer.width() - turned.width()) / 2.0),
+                          layer.y + std::round((layer.height() - turned.height()) / 2.0));
+    const QTransform turnedToTarget = QTransform::fromTranslate(topLeft.x(), topLeft.y()) * base;
+    bool invertible = false;
+    const QTransform inv = turnedToTarget.inverted(&invertible);
+    const QRect whole(QPoint(0, 0), turned);
+    const QRect widened = targetRect.marginsAdded(QMargins(reach.right(), reach.bottom(), reach.left(), reach.top()) + 2);
+    const QRect need = targetRect.isEmpty() ? whole
+                       : invertible ? inv.mapRect(QRectF(widened)).toAlignedRect().adjusted(-1, -1, 1, 1) & whole
+                                    : QRect();
+    if (need.isEmpty())
+        return {};
+    const QRect from = quarterTurnRect(need, turned, -turns);
+    const Surface pixels = layer.mask ? maskedLayerPixels(layer, from) : layer.canvas;
+    const Surface image = quarterTurn(pixels, turns, layer.mask ? QRect() : from);
+    return Piece{image, image.rect(), QTransform::fromTranslate(need.left(), need.top()) * turnedToTarget};
+}
+
 void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, const Layer& layer, bool fast)
 {
     const QRect targetRect = target.surface().rect();
     const QMargins reach = deviceReach(effectReach(layer, fast), base);
     const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
-    const bool transformed = layer.fx.isTransformed();
+    // Whole quarter turns at 100 % move pixels exactly instead of resampling them.
+    const auto turns = layer.fx.isTransformed() && layer.fx.scale == 100 ? quarterTurns(layer.fx.rotate) : std::nullopt;
+    const bool transformed = layer.fx.isTransformed() && !turns;
     const bool styled = _drawsWithStyles(layer);
 
-    // Which layer pixels matter: those that land on the target (through the quick-effect scale
-    // and rotation when there are any) or spread onto it. Styles are drawn from the whole
-    // transformed layer.
-    const int n = transformed ? halvingsFor(layer, styled ? QTransform() : base, fast) : 0;
     QRect area;
-    if (styled && transformed)
-        area = layer.canvas.rect();
-    else if (transformed)
-        area = alignedToBlocks(neededSource(layer, layerToDocument(layer) * base, targetRect, reach, (2 << n) + 2), n,
-                               layer.canvas.rect());
-    else
-        area = neededSource(layer, layerToTarget, targetRect, reach);
-    if (area.isEmpty())
-        return;
-    Piece piece = sourcePiece(layer, area, layerToTarget, n);
+    Piece piece;
+    if (turns) {
+        // Styles draw at document resolution, from the whole turned layer.
+        piece = styled ? quarterTurnedPiece(layer, *turns, QTransform(), QRect(), QMargins())
+                       : quarterTurnedPiece(layer, *turns, base, targetRect, reach);
+        if (piece.image.isNull())
+            return;
+        if (styled) {
+            target.setTransform(base);
+            _drawLayerWithStyles(state, target, layer, piece.image, piece.toTarget.dx(), piece.toTarget.dy(), fast);
+            return;
+        }
+    } else {
+        // Which layer pixels matter: those that land on the target (through the quick-effect
+        // scale and rotation when there are any) or spread onto it. Styles are drawn from the
+        // whole transformed layer.
+        const int n = transformed ? halvingsFor(layer, styled ? QTransform() : base, fast) : 0;
+        if (styled && transformed)
+            area = layer.canvas.rect();
+        else if (transformed)
+            area = alignedToBlocks(neededSource(layer, layerToDocument(layer) * base, targetRect, reach, (2 << n) + 2), n,
+                                   layer.canvas.rect());
+        else
+            area = neededSource(layer, layerToTarget, targetRect, reach);
+        if (area.isEmpty())
+            return;
+        piece = sourcePiece(layer, area, layerToTarget, n);
+    }
 
     if (styled) {
         // Styles draw at document resolution, from the transformed image at r = 1.

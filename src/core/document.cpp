@@ -1,13 +1,16 @@
 #include "core/document.h"
 
+#include "core/background_task.h"
 #include "core/color.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/parallel.h"
 #include "core/tabs.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tc {
 namespace {
@@ -17,13 +20,16 @@ int idealRenderScale(double zoom)
     return std::clamp(int(std::ceil(zoom - 1e-9)), 2, 4);
 }
 
-int sizeField(const QString& text, int fallback)
+// The typed value, the fallback for an empty, unreadable or zero one, and whether it had to be
+// brought into 1..kMaxNewDocSide.
+std::pair<int, bool> sizeField(const QString& text, int fallback)
 {
     bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
+    const qlonglong v = text.trimmed().toLongLong(&ok);
     if (!ok || v == 0)
-        return fallback;
-    return std::clamp(v, 1, 8000);
+        return {fallback, false};
+    const int kept = int(std::clamp<qlonglong>(v, 1, kMaxNewDocSide));
+    return {kept, kept != v};
 }
 
 void finishNewDocument(EditorState& state, const QString& label)
@@ -36,6 +42,25 @@ void finishNewDocument(EditorState& state, const QString& label)
 }
 
 } // namespace
+
+Layer _filledLayer(const QString& name, int w, int h, uint32_t argb, TaskProgress& progress)
+{
+    Layer layer(name, w, h);
+    if (layer.canvas.isNull() || argb == 0) // new surfaces start transparent
+        return layer;
+    // In bands, so that a page of a few hundred megabytes reports how far it got.
+    constexpr int kBand = 256;
+    uint32_t* base = layer.canvas.bits();
+    const int stride = layer.canvas.stride();
+    for (int y0 = 0; y0 < h && !progress.cancelled(); y0 += kBand) {
+        parallelFor(y0, std::min(h, y0 + kBand), [&](int a, int b) {
+            for (int y = a; y < b; ++y)
+                std::fill_n(base + size_t(y) * stride, w, argb);
+        });
+        progress.set(double(std::min(h, y0 + kBand)) / h);
+    }
+    return layer;
+}
 
 int renderScale(const EditorState& state)
 {
@@ -110,6 +135,8 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
     state.history.clear();
     state.historyIdx = -1;
     state.editingMask = false;
+    _dropUnfinishedGestures(state);
+    state._projectFile.clear();
     if (r.clearSelection) {
         state.selection.reset();
         notify(state, DocumentChange::Kind::Selection);
@@ -121,35 +148,64 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
 
 void createNewDoc(EditorState& state, const NewDocFields& fields)
 {
-    if (!state.layers.empty())
+    const auto [w, wClamped] = sizeField(fields.width, 1200);
+    const auto [h, hClamped] = sizeField(fields.height, 800);
+    const bool clamped = wClamped || hClamped;
+    const NewDocBackground fill = fields.background;
+    // A large white page takes a while to fill; the worker makes it.
+    auto made = std::make_shared<Layer>();
+    BackgroundTask task;
+    task.label = QString("Creating a %1 \u00d7 %2 document\u2026").arg(w).arg(h);
+    task.work = [made, w = w, h = h, fill](TaskProgress& progress) {
+        const uint32_t argb = fill == NewDocBackground::White ? 0xffffffff : fill == NewDocBackground::Black ? 0xff000000 : 0;
+        *made = _filledLayer("Background", w, h, argb, progress);
+    };
+    task.finish = [&state, made, clamped] {
+        if (made->canvas.isNull()) {
+            toast(state, "Not enough memory for a document of this size");
+            return;
+        }
+        if (!state.layers.empty())
+            _parkLiveDocument(state);
+        state.docW = made->width();
+        state.docH = made->height();
+        state.layers.clear();
+        state.history.clear();
+        state.historyIdx = -1;
+        state.selection.reset();
+        state.editingMask = false;
+        _dropUnfinishedGestures(state);
+        notify(state, DocumentChange::Kind::Selection);
+        state.layers.push_back(std::move(*made));
+        state.activeLayerIdx = 0;
+        state.selectedLayerIdxs = {0};
+
+        ProjectTab tab;
+        tab.name = _nextUntitledName(state);
+        state.projects.push_back(std::move(tab));
+        state.activeTabIdx = int(state.projects.size()) - 1;
+        state.wsActiveProjectId.clear(); // a new document gets its own record at its first save
+        state._projectFile.clear();
         _parkLiveDocument(state);
-    state.docW = sizeField(fields.width, 1200);
-    state.docH = sizeField(fields.height, 800);
-    state.layers.clear();
-    state.history.clear();
-    state.historyIdx = -1;
-    state.selection.reset();
-    state.editingMask = false;
-    notify(state, DocumentChange::Kind::Selection);
-    Layer background("Background", state.docW, state.docH);
-    if (fields.background == NewDocBackground::White)
-        background.canvas.fill(0xffffffff);
-    else if (fields.background == NewDocBackground::Black)
-        background.canvas.fill(0xff000000);
-    state.layers.push_back(std::move(background));
-    state.activeLayerIdx = 0;
-    state.selectedLayerIdxs = {0};
 
-    ++state._tabCounter;
-    ProjectTab tab;
-    tab.name = "Untitled " + QString::number(state._tabCounter);
-    state.projects.push_back(std::move(tab));
-    state.activeTabIdx = int(state.projects.size()) - 1;
-    state.wsActiveProjectId.clear(); // a new document gets its own record at its first save
-    _parkLiveDocument(state);
+        finishNewDocument(state, "New Document");
+        notify(state, DocumentChange::Kind::Tabs);
+        if (clamped)
+            toast(state, QString("Sizes are limited to 1\u2013%1 px: created %2 \u00d7 %3")
+                             .arg(kMaxNewDocSide)
+                             .arg(state.docW)
+                             .arg(state.docH));
+    };
+    runTask(state, std::move(task));
+}
 
-    finishNewDocument(state, "New Document");
-    notify(state, DocumentChange::Kind::Tabs);
+void _dropUnfinishedGestures(EditorState& state)
+{
+    // FIXME: the free transform, the crop box and the pen-crop points join here once the state
+    // holds them.
+    state.lassoPoints.clear();
+    state._lastPaintPoint.reset();
+    notify(state, DocumentChange::Kind::Overlays);
 }
 
 void launchEditor(EditorState& state)
@@ -167,9 +223,9 @@ void launchEditor(EditorState& state)
         composite(state);
         pushHistory(state, "New Document");
         zoomFit(state);
+        state._placeholder = true;
     }
-    state.tool = "move";
-    notify(state, DocumentChange::Kind::Tool);
+    setTool(state, "move");
     setFgColor(state, "#ffffff");
     notify(state, DocumentChange::Kind::QuickFxPanel);
     if (state.projects.empty()) {

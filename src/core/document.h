@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_task.h"
 #include "core/layer.h"
 
 #include <QString>
@@ -30,8 +31,10 @@ inline constexpr double kMaxZoom = 32;
 
 enum class NewDocBackground { White, Black, Transparent };
 
+inline constexpr int kMaxNewDocSide = 8000;
+
 // The New Document dialog's fields as typed: empty, zero or unreadable sizes take 1200 x 800;
-// other values are clamped to 1..8000.
+// other values are clamped to 1..kMaxNewDocSide, and the clamping is reported.
 struct NewDocFields {
     QString width = "1920";
     QString height = "1080";
@@ -51,9 +54,14 @@ inline constexpr NewDocPreset kNewDocPresets[] = {
     {"Poster 3000\u00d73000", 3000, 3000}, {"Small 800\u00d7600", 800, 600},
 };
 
+// A layer of w x h filled with one premultiplied colour, reporting its progress: how blank pages
+// are made on a worker.
+Layer _filledLayer(const QString& name, int w, int h, uint32_t argb, TaskProgress& progress);
+
 // The Create button of the New Document dialog: a new document in a new tab.
 void createNewDoc(EditorState& state, const NewDocFields& fields);
-// Shows the editor; with no layers it makes a white "Background" document first.
+// Shows the editor; with no layers it makes a white "Background" document first, a placeholder
+// that is not stored until edited.
 void launchEditor(EditorState& state);
 
 // Every way a document comes to be (new, open, load, restore, generators) replaces the live one
@@ -66,5 +74,8 @@ struct DocumentReplacement {
     QString historyLabel;
 };
 void replaceDocument(EditorState& state, DocumentReplacement replacement);
+// What a tool left unfinished on the document being replaced goes with it: a polygon being
+// drawn, the point a Shift-click would draw a line from.
+void _dropUnfinishedGestures(EditorState& state);
 
 } // namespace tc

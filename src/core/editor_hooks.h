@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/background_task.h"
 #include "core/layer.h"
 
 #include <QRect>
@@ -25,6 +26,7 @@ struct DocumentChange {
         Tool,
         ToolOptions, // a control of the options bar changed
         Colors,
+        Palette, // the palette popup's grid or source
         Selection,
         Guides,      // guides or grid
         Overlays,    // tool previews and other drawing over the picture
@@ -51,6 +53,11 @@ public:
     virtual void requestFrame() {}
     virtual void startTimer(EditorTimer timer, int milliseconds) { (void)timer, (void)milliseconds; }
     virtual void stopTimer(EditorTimer timer) { (void)timer; }
+    // A pending timer fires now instead of later; nothing when it is not pending. Used before the
+    // live document is replaced, so that what the auto-save would write is not lost.
+    virtual void flushTimer(EditorTimer timer) { (void)timer; }
+    // Long work: see runTask.
+    virtual void runTask(BackgroundTask task) { runTaskHere(task); }
     // A text prompt; nothing when cancelled.
     virtual std::optional<QString> prompt(const QString& message, const QString& proposed)
     {

@@ -30,6 +30,27 @@ void notify(EditorState& state, DocumentChange::Kind kind, QRect dirty)
     state.hooks->changed(DocumentChange{kind, dirty});
 }
 
+void setTool(EditorState& state, const std::string& name)
+{
+    if (state._toolSwitch)
+        state._toolSwitch(name);
+    else
+        _storeTool(state, name);
+}
+
+void _storeTool(EditorState& state, const std::string& name)
+{
+    const bool wasPencil = state.tool == "pencil";
+    state._brushPixelMode = name == "pencil";
+    state.tool = name;
+    if (name != "text")
+        state._userPickedTextColor = false;
+    notify(state, DocumentChange::Kind::Tool);
+    // Pixel mode changes how the picture is displayed.
+    if (wasPencil != (name == "pencil"))
+        notify(state, DocumentChange::Kind::Canvas);
+}
+
 Layer* getActiveLayer(EditorState& state)
 {
     const int i = state.activeLayerIdx;
@@ -53,6 +74,8 @@ int layerIndexOf(const EditorState& state, LayerId id)
 void _markDirty(EditorState& state)
 {
     state._isDirty = true;
+    // An edit makes a stand-in a document of the user's.
+    state._placeholder = false;
 }
 
 void _markClean(EditorState& state)

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,8 @@ struct Guide {
 struct ProjectTab {
     QString name = "Untitled";
     QString projectId; // the record auto-save writes this document to; empty until it has one
+    QString _projectFile; // the project file this document was loaded from or last saved to
+    bool _placeholder = false; // see EditorState::_placeholder
     int docW = 1200, docH = 800;
     std::vector<Layer> layers; // copies share pixels with whoever else holds them
     int activeLayerIdx = 0;
@@ -108,6 +111,18 @@ struct EditorState {
     std::string _symmetry = "none";
     bool _pencilGridEnabled = false;
     bool _userPickedTextColor = false;
+    // Installed by the tool framework, which owns the tools: carries out setTool with the
+    // clean-up of the tool being left. Core code cannot reach the tools any other way.
+    std::function<void(const std::string& name)> _toolSwitch;
+
+    // ---- palette popup ----
+    std::string _palSource = "canvas"; // or "layer": what the palette is extracted from
+    int _palCount = 6;
+    std::vector<QString> _lastPalette; // "#rrggbb", lower case: what save, copy and export use
+    // What the grid showed before a saved palette was previewed over it.
+    std::optional<std::vector<QString>> _lastPaletteBackup;
+    std::vector<QString> _paletteGrid; // the swatches shown; when empty, the message instead
+    QString _paletteMessage = QString::fromUtf8("Click \U0001f3a8 to extract");
 
     // ---- history ----
     std::vector<HistoryEntry> history;
@@ -120,6 +135,7 @@ struct EditorState {
     bool isPanning = false, isDrawing = false;
     double lastX = 0, lastY = 0, drawStartX = 0, drawStartY = 0;
     std::vector<QPointF> lassoPoints;
+    std::optional<QPointF> _lastPaintPoint; // where the last brush, pencil or eraser stroke ended
     std::optional<QPointF> cloneSource, cloneOffset;
     std::optional<std::string> currentFilter;
     bool editingMask = false;
@@ -146,6 +162,11 @@ struct EditorState {
     bool _isDirty = false;
     // The live document's record in the project store; every document has its own.
     QString wsActiveProjectId;
+    // The project file the live document was loaded from or last saved to; Save writes there.
+    QString _projectFile;
+    // The live document is a blank stand-in nobody asked for (the editor shown with nothing open,
+    // a saved project that could not be read): never stored until its first edit.
+    bool _placeholder = false;
     std::optional<ClipboardContent> _clipboard;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;
@@ -162,6 +183,14 @@ struct EditorState {
 void setHooks(EditorState& state, EditorHooks* hooks);
 void toast(EditorState& state, const QString& message);
 void notify(EditorState& state, DocumentChange::Kind kind, QRect dirty = {});
+
+// Makes `name` the current tool. Every tool change goes through here (or the tool framework's
+// own setTool), so the tool being left finishes or drops what it has in progress.
+void setTool(EditorState& state, const std::string& name);
+// The editor state's part of a tool change, run by the tool framework between the old tool's
+// deactivation and the new one's activation: the tool, pixel mode, the text-colour flag and
+// their announcements.
+void _storeTool(EditorState& state, const std::string& name);
 
 Layer* getActiveLayer(EditorState& state);
 const Layer* getActiveLayer(const EditorState& state);

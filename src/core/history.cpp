@@ -136,6 +136,12 @@ std::optional<QRegion> pictureChange(const std::vector<Layer>& before, const std
     return changed;
 }
 
+// The id of the layer whose mask is tinted on screen, or 0.
+LayerId maskOverlayLayer(const EditorState& state)
+{
+    return maskOverlayShown(state) ? getActiveLayer(state)->id : 0;
+}
+
 } // namespace
 
 void pushHistory(EditorState& state, const QString& label)
@@ -181,6 +187,7 @@ void restoreHistory(EditorState& state, int index)
     state.historyIdx = index;
     const HistoryEntry& entry = state.history[index];
     const bool resized = entry.docW != state.docW || entry.docH != state.docH;
+    const LayerId overlaidBefore = maskOverlayLayer(state);
     state.docW = entry.docW;
     state.docH = entry.docH;
     std::vector<Layer> layers;
@@ -205,10 +212,13 @@ void restoreHistory(EditorState& state, int index)
     // The selected-layer set is not recorded; its indices would name other layers of the
     // restored list, so that the next command acted on layers nobody chose.
     state.selectedLayerIdxs = {entry.active};
+    if (state.editingMask && !(getActiveLayer(state) && getActiveLayer(state)->mask))
+        state.editingMask = false;
     if (resized)
         updateCanvasSize(state);
     notify(state, DocumentChange::Kind::LayersPanel);
-    if (!changed)
+    // The mask tint follows the active layer's mask, wherever it lies.
+    if (!changed || maskOverlayLayer(state) != overlaidBefore)
         composite(state);
     else
         for (const QRect& r : *changed)

@@ -27,6 +27,19 @@ QTransform layerToDocument(const Layer& layer)
     return t;
 }
 
+QString cappedLayerName(const QString& name)
+{
+    int characters = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (characters == kMaxLayerNameLength)
+            return name.left(i);
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        ++characters;
+    }
+    return name;
+}
+
 Layer cloneLayer(const Layer& layer)
 {
     Layer copy;

@@ -72,6 +72,9 @@ struct DerivedSurface {
     DerivedSurface& operator=(const DerivedSurface&) { return *this; }
 };
 
+// Longer names are cut to this many characters when they are given (loading, renaming).
+inline constexpr int kMaxLayerNameLength = 255;
+
 struct Layer {
     LayerId id = newLayerId();
     QString name;
@@ -103,6 +106,8 @@ struct Layer {
     int width() const { return canvas.width(); }
     int height() const { return canvas.height(); }
     bool isText() const { return textData != nullptr; }
+    // A layer whose own pixels are drawn: not a group header, not an adjustment.
+    bool isPixelLayer() const { return !isGroup && !isAdjustment; }
 
     // Rectangle the layer covers in the document, with its quick-effect scale about the surface
     // centre (rotation not included).
@@ -112,6 +117,10 @@ struct Layer {
 // Layer pixel -> document point with the layer's quick-effect scale and rotation about the
 // surface centre, as the layer is drawn; masks share their layer's pixel coordinates.
 QTransform layerToDocument(const Layer& layer);
+
+// `name` cut to kMaxLayerNameLength characters (code points), never inside a surrogate pair:
+// a longer name is nothing anyone reads, and shaping it would stall every panel that shows it.
+QString cappedLayerName(const QString& name);
 
 // The layer copy used by Duplicate and by copy and paste: name + " copy", a new identity, same
 // pixels, visibility, opacity, blend, position, effects, mask, text, styles and adjustment; not

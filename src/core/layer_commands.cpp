@@ -6,10 +6,10 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/quarter_turn.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <set>
 
 namespace tc {
@@ -111,6 +111,23 @@ void deleteLayer(EditorState& state)
     std::set<int> selected;
     for (int i : state.selectedLayerIdxs)
         selected.insert(i);
+    if (selected.size() <= 1)
+        selected = {state.activeLayerIdx};
+    // A document keeps at least one layer that can hold pixels: groups alone hold nothing.
+    // (Deleting every layer keeps the topmost selected one, below.)
+    const auto selectedInDoc = std::count_if(selected.begin(), selected.end(), [&](int i) { return inRange(state, i); });
+    const bool everyLayer = selectedInDoc >= std::ssize(state.layers);
+    bool pixelsLeft = false;
+    for (int i = 0; i < int(state.layers.size()); ++i) {
+        const bool survives = !selected.count(i) || (everyLayer && i == *selected.begin());
+        pixelsLeft = pixelsLeft || (survives && state.layers[size_t(i)].isPixelLayer());
+    }
+    if (!pixelsLeft && std::any_of(selected.begin(), selected.end(), [&](int i) {
+            return inRange(state, i) && state.layers[size_t(i)].isPixelLayer();
+        })) {
+        toast(state, "Cannot delete the last pixel layer");
+        return;
+    }
     QString label;
     if (selected.size() > 1) {
         std::vector<int> doomed(selected.rbegin(), selected.rend()); // descending
@@ -146,6 +163,8 @@ void duplicateLayer(EditorState& state)
     if (!active)
         return;
     Layer copy = cloneLayer(*active);
+    // A header's copy is a header: as an ordinary layer it would be an empty 0 x 0 one.
+    copy.isGroup = active->isGroup;
     state.layers.insert(state.layers.begin() + state.activeLayerIdx, std::move(copy));
     notify(state, Kind::LayersPanel);
     composite(state);
@@ -159,6 +178,11 @@ void mergeDown(EditorState& state)
         return;
     if (i >= int(state.layers.size()) - 1) {
         toast(state, "No layer below");
+        return;
+    }
+    // A group header has no pixels to give or to take: merging would lose the upper layer's.
+    if (state.layers[i].isGroup || state.layers[i + 1].isGroup) {
+        toast(state, state.layers[i].isGroup ? "Cannot merge a group" : "Cannot merge onto a group");
         return;
     }
     const Layer upper = state.layers[i];
@@ -328,21 +352,15 @@ void rotateLayer(EditorState& state, int degrees)
         toast(state, "Select a layer first");
         return;
     }
+    // Whole quarter turns move pixels, never resample them.
+    const int turns = quarterTurns(degrees).value_or(0);
     for (int i : targets) {
         Layer& l = state.layers[i];
         const int sw = l.width(), sh = l.height();
-        const bool quarter = std::abs(degrees) == 90;
-        const int nw = quarter ? sh : sw, nh = quarter ? sw : sh;
-        Surface rotated(nw, nh);
-        {
-            Canvas2D c(rotated);
-            c.translate(nw / 2.0, nh / 2.0);
-            c.rotate(degrees * std::numbers::pi / 180.0);
-            c.drawImage(l.canvas, -sw / 2.0, -sh / 2.0);
-        }
-        l.canvas = rotated;
-        l.x += std::round((sw - nw) / 2.0);
-        l.y += std::round((sh - nh) / 2.0);
+        l.canvas = quarterTurn(l.canvas, turns);
+        // Halves round away from zero, so turning back returns to the same place.
+        l.x += std::round((sw - l.width()) / 2.0);
+        l.y += std::round((sh - l.height()) / 2.0);
     }
     composite(state);
     notify(state, Kind::LayersPanel);
@@ -567,19 +585,15 @@ void _renameActiveLayer(EditorState& state)
     Layer* layer = getActiveLayer(state);
     if (!layer)
         return;
-    const auto answer = state.hooks->prompt("Rename layer:", layer->name);
-    if (!answer || answer->trimmed().isEmpty())
-        return;
-    layer->name = answer->trimmed();
-    notify(state, Kind::LayersPanel);
-    pushHistory(state, "Rename Layer");
+    if (const auto answer = state.hooks->prompt("Rename layer:", layer->name))
+        renameLayer(state, state.activeLayerIdx, *answer);
 }
 
 bool renameLayer(EditorState& state, int index, const QString& text)
 {
     if (!inRange(state, index))
         return false;
-    const QString name = text.trimmed();
+    const QString name = QStringView(text).trimmed().left(kMaxLayerNameLength).toString();
     if (name.isEmpty() || name == state.layers[index].name)
         return false;
     state.layers[index].name = name;

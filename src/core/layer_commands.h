@@ -55,7 +55,8 @@ enum class RowClick { Plain, Toggle, Range }; // plain, Ctrl (or multi-select mo
 void layerRowClicked(EditorState& state, int index, RowClick kind);
 // Drag and drop: the layer at `from` takes the place of the layer at `to`. No history entry.
 void moveLayerTo(EditorState& state, int from, int to);
-// Trimmed, non-empty and different: renames and records "Rename Layer".
+// Trimmed, cut to kMaxLayerNameLength, non-empty and different: renames and records
+// "Rename Layer".
 bool renameLayer(EditorState& state, int index, const QString& text);
 // Asks for a new name for the active layer; a blank answer changes nothing.
 void _renameActiveLayer(EditorState& state);

@@ -2,6 +2,8 @@
 
 #include "core/app_config.h"
 #include "core/canvas2d.h"
+#include "core/compositing.h"
+#include "core/editor_state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,6 +173,71 @@ Surface renderPaletteImage(const std::vector<QString>& colors)
     c.arc(300 - c.measureText(mark) / 2 - 8, 144, 2.5, 0, 6.283185307179586);
     c.fill();
     return out;
+}
+
+namespace {
+
+void showPalette(EditorState& state, std::vector<QString> colors)
+{
+    state._paletteGrid = std::move(colors);
+    notify(state, DocumentChange::Kind::Palette);
+}
+
+} // namespace
+
+void _extractPalette(EditorState& state)
+{
+    // A palette being previewed is not the one extracted over it.
+    state._lastPaletteBackup.reset();
+    Surface source;
+    if (state._palSource == "layer") {
+        if (const Layer* l = getActiveLayer(state))
+            source = l->canvas;
+    } else if (!state.layers.empty()) {
+        // Extraction works on a 400-pixel reduction: a reduced picture serves as well.
+        source = _readMainReduced(state, 400);
+    }
+    PaletteExtraction result = extractPalette(source, state._palCount);
+    if (result.colors.empty()) {
+        state._paletteMessage = result.error;
+        showPalette(state, {});
+        return;
+    }
+    state._lastPalette = result.colors;
+    showPalette(state, std::move(result.colors));
+}
+
+void togglePaletteSource(EditorState& state)
+{
+    state._palSource = state._palSource == "layer" ? "canvas" : "layer";
+    _extractPalette(state);
+}
+
+void _previewSaved(EditorState& state, const std::vector<QString>& colors)
+{
+    if (colors.empty())
+        return;
+    if (!state._lastPaletteBackup)
+        state._lastPaletteBackup = state._paletteGrid;
+    showPalette(state, colors);
+}
+
+void _endPreview(EditorState& state)
+{
+    if (!state._lastPaletteBackup)
+        return;
+    std::vector<QString> earlier = std::move(*state._lastPaletteBackup);
+    state._lastPaletteBackup.reset();
+    showPalette(state, std::move(earlier));
+}
+
+void _loadSaved(EditorState& state, const std::vector<QString>& colors)
+{
+    if (colors.empty())
+        return;
+    state._lastPaletteBackup.reset();
+    state._lastPalette = colors;
+    showPalette(state, colors);
 }
 
 } // namespace tc

@@ -27,6 +27,21 @@ QString paletteAsCode(const std::vector<QString>& colors, PaletteCodeFormat form
 inline constexpr int kSavedPalettesMax = 25;
 QJsonArray addSavedPalette(QJsonArray list, const QString& name, const std::vector<QString>& colors, qint64 nowMs);
 
+struct EditorState;
+
+// The palette popup's operations on the editor state. The popup shows `_paletteGrid`, or
+// `_paletteMessage` while the grid is empty; the saved list itself lives in the local store.
+// Extracts `_palCount` colours from the active layer or the composite into `_lastPalette`.
+void _extractPalette(EditorState& state);
+// Switches between the canvas and the active layer, and extracts again.
+void togglePaletteSource(EditorState& state);
+// Hovering a saved palette shows it without changing `_lastPalette`; leaving puts back what
+// the grid showed before.
+void _previewSaved(EditorState& state, const std::vector<QString>& colors);
+void _endPreview(EditorState& state);
+// A click on a saved palette makes it the palette.
+void _loadSaved(EditorState& state, const std::vector<QString>& colors);
+
 // The palette as a 600 x 160 picture: swatches side by side with their hex codes and a small
 // watermark.
 Surface renderPaletteImage(const std::vector<QString>& colors);

@@ -11,6 +11,7 @@ namespace tc {
 namespace {
 
 thread_local bool t_inWorker = false;
+thread_local bool t_background = false;
 
 class Pool {
 public:
@@ -33,25 +34,24 @@ public:
 
     int size() const { return int(m_threads.size()) + 1; }
 
-    void submit(std::function<void()> job)
+    void submit(std::function<void()> job, bool background)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
+            (background ? m_background : m_jobs).push_back(std::move(job));
         }
         m_wake.notify_one();
     }
 
-    // Lets the calling thread help with queued jobs while it waits.
-    bool runOne()
+    // Lets the calling thread help with queued jobs while it waits: background callers with any,
+    // others only with jobs that are not background.
+    bool runOne(bool background)
     {
         std::function<void()> job;
         {
             std::lock_guard lock(m_mutex);
-            if (m_jobs.empty())
+            if (!take(job, background))
                 return false;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
         }
         job();
         return true;
@@ -65,19 +65,28 @@ private:
             std::function<void()> job;
             {
                 std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-                if (m_stop && m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty() || !m_background.empty(); });
+                if (!take(job, true))
+                    return; // stopping with nothing left
             }
             job();
         }
     }
 
+    // Foreground jobs first. Called with the mutex held.
+    bool take(std::function<void()>& job, bool backgroundToo)
+    {
+        std::deque<std::function<void()>>* from = !m_jobs.empty() ? &m_jobs : backgroundToo && !m_background.empty() ? &m_background : nullptr;
+        if (!from)
+            return false;
+        job = std::move(from->front());
+        from->pop_front();
+        return true;
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
+    std::deque<std::function<void()>> m_jobs, m_background;
     std::vector<std::thread> m_threads;
     bool m_stop = false;
 };
@@ -89,6 +98,16 @@ Pool& pool()
 }
 
 } // namespace
+
+BackgroundWork::BackgroundWork() : m_was(t_background)
+{
+    t_background = true;
+}
+
+BackgroundWork::~BackgroundWork()
+{
+    t_background = m_was;
+}
 
 int parallelism()
 {
@@ -119,14 +138,14 @@ void parallelFor(int first, int last, const std::function<void(int, int)>& body,
             std::lock_guard lock(doneMutex);
             if (--remaining == 0)
                 doneCv.notify_one();
-        });
+        }, t_background);
     }
     {
         // The caller is a worker for the duration of its own part, so nested calls stay serial.
         const bool was = t_inWorker;
         t_inWorker = true;
         body(first, first + int((long long)n / parts));
-        while (p.runOne()) {
+        while (p.runOne(t_background)) {
         }
         t_inWorker = was;
     }

@@ -2,7 +2,21 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace tc {
+
+Selection Selection::ofCoverage(QImage coverage, QPoint at, int feather)
+{
+    Selection s;
+    s.type = Type::Mask;
+    s.x = at.x(), s.y = at.y(), s.w = coverage.width(), s.h = coverage.height();
+    s.feather = feather;
+    if (coverage.format() != QImage::Format_Alpha8)
+        coverage = coverage.convertToFormat(QImage::Format_Alpha8);
+    s.coverage = std::make_shared<const QImage>(std::move(coverage));
+    return s;
+}
 
 QPainterPath Selection::shapePath() const
 {
@@ -23,8 +37,24 @@ QPainterPath Selection::shapePath() const
             p.closeSubpath();
         }
         break;
+    case Type::Mask:
+        break;
     }
     return p;
+}
+
+Selection Selection::translated(double dx, double dy) const
+{
+    Selection s = *this;
+    if (isMask()) {
+        dx = std::round(dx);
+        dy = std::round(dy);
+    }
+    s.x += dx;
+    s.y += dy;
+    for (QPointF& p : s.path)
+        p += QPointF(dx, dy);
+    return s;
 }
 
 QImage selectionCoverage(const Selection& selection, QRect area)
@@ -35,8 +65,9 @@ QImage selectionCoverage(const Selection& selection, QRect area)
         return out;
     QPainter p(&out);
     p.translate(-area.topLeft());
-    if (selection.mask) {
-        p.drawImage(QPointF(0, 0), *selection.mask);
+    if (selection.isMask()) {
+        if (selection.coverage)
+            p.drawImage(selection.coverageRect().topLeft(), *selection.coverage);
         return out;
     }
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 
 #include <memory>
@@ -10,18 +11,20 @@
 
 namespace tc {
 
-// The document's selection: a rectangle, the ellipse inscribed in a box, or a closed polygon
-// (non-zero rule), in document pixels. Combining, inverting and feathering selections gives a
-// per-pixel coverage mask at document resolution instead; consumers then use the mask.
+// The document's selection, in document pixels: a rectangle, the ellipse inscribed in a box, a
+// closed polygon (non-zero rule), or per-pixel coverage, which is what combining, inverting and
+// feathering selections give. Every consumer (fill, delete, copy, filters, gradient, move,
+// crop) asks for the coverage (selectionCoverage, or selection/coverage_mask.h) rather than
+// reading the shape, so all four kinds work alike.
 struct Selection {
-    enum class Type { Rect, Ellipse, Lasso };
+    enum class Type { Rect, Ellipse, Lasso, Mask };
     Type type = Type::Rect;
+    // The shape's box; for a mask, the whole-pixel rectangle its coverage image covers.
     double x = 0, y = 0, w = 0, h = 0;
     std::vector<QPointF> path; // lasso vertices
     int feather = 0;
-    // Coverage 0..255 per document pixel (Format_Alpha8, document size), when the selection is
-    // more than its shape.
-    std::shared_ptr<const QImage> mask;
+    // Mask only: coverage 0..255 (Format_Alpha8) of the w by h document pixels from (x, y).
+    std::shared_ptr<const QImage> coverage;
 
     static Selection of(Type type, double x, double y, double w, double h)
     {
@@ -30,9 +33,18 @@ struct Selection {
         s.x = x, s.y = y, s.w = w, s.h = h;
         return s;
     }
+    // A mask whose coverage pixel (0, 0) lies at document pixel `at`.
+    static Selection ofCoverage(QImage coverage, QPoint at, int feather = 0);
+
+    bool isMask() const { return type == Type::Mask; }
     QRectF bounds() const { return QRectF(x, y, w, h); }
-    // The shape as a path in document coordinates (its mask's outline is not included).
+    // Where a mask's coverage lies, in document pixels.
+    QRect coverageRect() const { return QRect(int(x), int(y), int(w), int(h)); }
+    // The shape as a path in document coordinates; empty for a mask.
     QPainterPath shapePath() const;
+    // The selection moved by (dx, dy) together with what it covers: a shape exactly, a mask by
+    // whole pixels (the offset rounded), its coverage shared, not copied.
+    Selection translated(double dx, double dy) const;
 };
 
 // Coverage of `area` (document pixels) by the selection: Format_Alpha8, area-sized, 255 inside,

@@ -12,7 +12,9 @@
 namespace tc {
 namespace {
 
-// unpremultiplied = round-half-even(c * 255 / a), for every stored c <= a.
+// Our read-back rule: the exact quotient c * 255 / a rounded to nearest, exact ties to even
+// (c <= a as stored). A browser divides in single precision instead and now and then reads one
+// level apart on translucent pixels; every read-back here, and every test, follows this rule.
 struct UnpremultiplyTable {
     std::array<uint8_t, 256 * 256> v{};
     UnpremultiplyTable()
@@ -52,8 +54,9 @@ void unmapPixels(void* info)
 } // namespace
 
 // Large buffers are mapped straight from the system: they come zero-filled (clearing a new
-// surface costs nothing until a page is first touched) and ask for transparent huge pages, since
-// a fresh 96 MB surface otherwise costs tens of thousands of page faults.
+// surface costs nothing until a page is first touched). They do not ask for transparent huge
+// pages: where the kernel compacts memory for them on the first touch (its default for
+// regions that ask), touching 512 MB took 14 s against 0.7 s with ordinary pages.
 QImage allocatePixelBuffer(int w, int h)
 {
     if (!isValidSurfaceSize(w, h))
@@ -64,7 +67,6 @@ QImage allocatePixelBuffer(int w, int h)
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return {};
-    madvise(p, bytes, MADV_HUGEPAGE);
     auto* mapping = new std::pair<void*, size_t>(p, bytes);
     QImage img(static_cast<uchar*>(p), w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied, unmapPixels, mapping);
     if (img.isNull())

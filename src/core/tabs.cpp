@@ -40,12 +40,6 @@ Layer whiteBackground(int w, int h)
     return background;
 }
 
-void selectMoveTool(EditorState& state)
-{
-    state.tool = "move";
-    notify(state, Kind::Tool);
-}
-
 // A new live document that belongs to no tab yet: what every path does before its tab is made.
 void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
 {
@@ -58,8 +52,15 @@ void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
     state.historyIdx = -1;
     state.selection.reset();
     state.editingMask = false;
-    state.lassoPoints.clear();
+    _dropUnfinishedGestures(state);
+    state._projectFile.clear();
+    state._placeholder = false;
     notify(state, Kind::Selection);
+}
+
+bool tabNamed(const EditorState& state, const QString& name)
+{
+    return std::any_of(state.projects.begin(), state.projects.end(), [&](const ProjectTab& t) { return t.name == name; });
 }
 
 // Appends an active tab for the live document; its project id is left for the store to give.
@@ -141,6 +142,15 @@ void forgetClosedTab(EditorState& state, int closed)
 
 } // namespace
 
+QString _nextUntitledName(EditorState& state)
+{
+    QString name;
+    do
+        name = "Untitled " + QString::number(++state._tabCounter);
+    while (tabNamed(state, name));
+    return name;
+}
+
 QString _liveProjectId(const EditorState& state)
 {
     const ProjectTab* tab = activeTab(state);
@@ -174,6 +184,8 @@ ProjectTab _snapshotProject(const EditorState& state)
     tab.panY = state.panY;
     tab.fgColor = state.fgColor;
     tab.bgColor = state.bgColor;
+    tab._projectFile = state._projectFile;
+    tab._placeholder = state._placeholder;
     return tab;
 }
 
@@ -193,8 +205,6 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     std::vector<Layer> layers = tab.layers;
     if (layers.empty())
         layers.push_back(whiteBackground(tab.docW, tab.docH));
-    // FIXME: also clear the transform and crop in progress and the pen-crop points once the
-    // state holds them.
     resetDocument(state, tab.docW, tab.docH, std::move(layers));
     state.activeLayerIdx = std::clamp(tab.activeLayerIdx, 0, int(state.layers.size()) - 1);
     state.selectedLayerIdxs = {state.activeLayerIdx};
@@ -202,6 +212,7 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     state.panX = tab.panX;
     state.panY = tab.panY;
     state.wsActiveProjectId = tab.projectId;
+    state._projectFile = tab._projectFile;
 
     updateCanvasSize(state);
     notify(state, Kind::LayersPanel);
@@ -212,14 +223,15 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     setFgColor(state, tab.fgColor.isEmpty() ? QStringLiteral("#ffffff") : tab.fgColor);
     setBgColor(state, tab.bgColor.isEmpty() ? QStringLiteral("#000000") : tab.bgColor);
     pushHistory(state, "Open");
+    // Parking and restoring is no edit.
+    state._placeholder = tab._placeholder;
 }
 
 void newTab(EditorState& state)
 {
     if (!state.projects.empty() && !state.layers.empty())
         _parkLiveDocument(state);
-    ++state._tabCounter;
-    const QString name = "Untitled " + QString::number(state._tabCounter);
+    const QString name = _nextUntitledName(state);
     resetDocument(state, 1200, 800, {});
     state.layers.push_back(whiteBackground(1200, 800));
     appendActiveTab(state, name);
@@ -232,7 +244,7 @@ void newTab(EditorState& state)
     pushHistory(state, "New Document");
     zoomFit(state);
     notify(state, Kind::QuickFxPanel);
-    selectMoveTool(state);
+    setTool(state, "move");
     notify(state, Kind::Tabs);
     toast(state, "New project: " + name);
 }
@@ -245,7 +257,7 @@ void switchTab(EditorState& state, int index)
     state.activeTabIdx = index;
     _restoreProject(state, state.projects[index]);
     notify(state, Kind::Tabs);
-    selectMoveTool(state);
+    setTool(state, "move");
 }
 
 void closeTab(EditorState& state, int index)
@@ -344,8 +356,12 @@ void _openTabForNextDocument(EditorState& state, const QString& name)
     }
     if (!state.layers.empty())
         _parkLiveDocument(state);
-    ++state._tabCounter;
-    appendActiveTab(state, name.isEmpty() ? "Untitled " + QString::number(state._tabCounter) : name);
+    if (name.isEmpty()) {
+        appendActiveTab(state, _nextUntitledName(state));
+    } else {
+        ++state._tabCounter;
+        appendActiveTab(state, name);
+    }
     notify(state, Kind::Tabs);
 }
 

@@ -25,6 +25,10 @@ QString _liveProjectId(const EditorState& state);
 // Makes `id` the live document's, in the active tab and in state.wsActiveProjectId.
 void _setLiveProjectId(EditorState& state, const QString& id);
 
+// Counts a new tab and names it "Untitled " + the counter, skipping names that open tabs already
+// carry (a tab restored from the store may be called "Untitled 2" in a later run).
+QString _nextUntitledName(EditorState& state);
+
 // The tab record of the live document: the active tab's name (or "Untitled"), its size, layers,
 // active layer, view, colours and project id.
 ProjectTab _snapshotProject(const EditorState& state);

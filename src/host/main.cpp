@@ -1,5 +1,9 @@
 #include "core/app_config.h"
 #include "host/command_line.h"
+#include "host/startup_failure.h"
+#include "text/text_codec.h"
+#include "host/update_check.h"
+#include "net/system_fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -10,7 +14,6 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -48,20 +51,37 @@ private:
 
 int main(int argc, char* argv[])
 {
-    try {
+    tc::reportFatalMessagesAsFailures();
+    return tc::runReportingFailures([&] {
+        // Text layers travel in project files from the first read on.
+        tc::registerTextDataCodec();
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         const tc::CommandLine command = tc::parseCommandLine(arguments);
         if (!command.error.isEmpty()) {
-            std::fprintf(stderr, "tinctora: %s\n", command.error.toLocal8Bit().constData());
+            std::fprintf(stderr, "tinctora: %s\nTry 'tinctora --help'.\n", command.error.toLocal8Bit().constData());
             return 2;
         }
+        using Info = tc::CommandLine::Info;
+        if (command.info == Info::Help || command.info == Info::Version) {
+            const QByteArray text = (command.info == Info::Help ? tc::usageText() : tc::versionText()).toUtf8();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            return 0;
+        }
+        if (command.info == Info::ListCommands) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            describeApplication();
+            return tc::listCommands();
+        }
         if (command.exportRequest) {
-            // Headless: no display is needed to render and write a file.
+            // Headless: no display is needed to render and write a file. An export reports its
+            // own failures.
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QGuiApplication app(argc, argv);
             describeApplication();
+            tc::installSystemFonts();
             return tc::runExport(*command.exportRequest);
         }
 
@@ -69,16 +89,18 @@ int main(int argc, char* argv[])
         describeApplication();
         QGuiApplication::setDesktopFileName(tc::config::kApplicationId);
         tc::applyTheme(app);
+        tc::installSystemFonts();
 
         tc::MainWindow window;
+        tc::startUpdateCheck(window);
         window.show();
         window.openFiles(command.files);
         StartupProbe probe;
         if (qEnvironmentVariableIsSet("TINCTORA_STARTUP_PROBE"))
             window.windowHandle()->installEventFilter(&probe);
-        return app.exec();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error while running %s: %s\n", tc::config::kProductName, e.what());
-        return 1;
-    }
+        const int status = app.exec();
+        if (status != 0)
+            tc::reportFailure(QString("the event loop ended with status %1").arg(status));
+        return status;
+    });
 }

@@ -65,6 +65,17 @@ QByteArray signatureOf(const QString& name, const ProjectDocument& doc)
 
 } // namespace
 
+void flushPendingAutoSave(EditorState& state)
+{
+    state.hooks->flushTimer(EditorTimer::AutoSave);
+}
+
+QString autoSaveFailureText(const AutoSaveResult& result)
+{
+    const QString why = result.error.isEmpty() ? QStringLiteral("the project store refused it") : result.error;
+    return "Auto-save failed (" + why + "): recent changes are not stored. Save the project to a file to keep them.";
+}
+
 AutoSaver::AutoSaver(Callback onSaved)
     : m_onSaved(std::move(onSaved)), m_context(std::make_unique<QObject>()), m_thread([this] { run(); })
 {
@@ -89,16 +100,18 @@ void AutoSaver::onAutoSaveTimer(EditorState& state)
     // Parked tabs first, so that the live document's entry ends up at the head of the list.
     for (int i = 0; i < int(state.projects.size()); ++i) {
         ProjectTab& tab = state.projects[i];
-        if (i == state.activeTabIdx || tab.layers.empty())
+        if (i == state.activeTabIdx || tab.layers.empty() || tab._placeholder)
             continue;
         if (tab.projectId.isEmpty())
             tab.projectId = newProjectId();
-        ProjectDocument doc{tab.docW, tab.docH, tab.layers, tab.activeLayerIdx};
+        ProjectDocument doc{tab.docW, tab.docH, tab.layers, tab.activeLayerIdx, {}};
         QByteArray signature = signatureOf(tab.name, doc);
         if (const auto it = m_handedOver.find(tab.projectId); it != m_handedOver.end() && it->second == signature)
             continue;
         handOver(Job{tab.projectId, tab.name, std::move(doc), std::move(signature)});
     }
+    if (state._placeholder)
+        return;
     const QString id = ensureLiveProjectId(state);
     const ProjectTab* active = state.activeTabIdx >= 0 && state.activeTabIdx < int(state.projects.size())
                                    ? &state.projects[state.activeTabIdx]
@@ -147,7 +160,14 @@ void AutoSaver::run()
         result.entry = RecentEntry{job.id, job.name, job.document.docW, job.document.docH,
                                    projectThumbnail(job.document), QDateTime::currentMSecsSinceEpoch()};
         const auto stored = storedProjectOf(job.document);
-        result.ok = stored && storeProjectAndRecent(localStore(), job.id, *stored, result.entry);
+        if (!stored) {
+            result.error = QString::fromStdString(stored.error().message);
+        } else {
+            LocalStore& store = localStore();
+            result.ok = storeProjectAndRecent(store, job.id, *stored, result.entry);
+            if (!result.ok)
+                result.error = store.lastError();
+        }
         // The snapshot's pixels are released here, on the worker, not on the interface thread.
         job.document = ProjectDocument();
         QMetaObject::invokeMethod(
@@ -165,7 +185,8 @@ void AutoSaver::finished(const AutoSaveResult& result, const QByteArray& signatu
 {
     // A failed save is taken again by the next timer, even from a parked tab.
     if (!result.ok) {
-        qWarning("auto-save of project %s failed; it is tried again after the next edit", qUtf8Printable(result.projectId));
+        qWarning("auto-save of project %s failed (%s); it is tried again after the next edit",
+                 qUtf8Printable(result.projectId), qUtf8Printable(result.error));
         const auto it = m_handedOver.find(result.projectId);
         if (it != m_handedOver.end() && it->second == signature)
             m_handedOver.erase(it);

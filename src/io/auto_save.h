@@ -22,12 +22,21 @@ struct EditorState;
 struct AutoSaveResult {
     QString projectId;
     bool ok = false;
+    QString error; // why it failed, in the store's words ("database or disk is full")
     RecentEntry entry; // as written to the recent list
 };
 
+// What the user is told, and keeps seeing, while saves fail.
+QString autoSaveFailureText(const AutoSaveResult& result);
+
+// Hands what a pending auto-save would write to the saver now. Called before the live document
+// is replaced in its tab: the record of the document going away gets its last edits.
+void flushPendingAutoSave(EditorState& state);
+
 // The auto-save, owned by the interface, which calls onAutoSaveTimer when EditorTimer::AutoSave
 // fires (pushHistory starts it 3000 ms after the last recorded edit). A gesture in progress
-// defers the save to the timer its release starts.
+// defers the save to the timer its release starts. A placeholder document (one nobody asked for,
+// EditorState::_placeholder) is never stored.
 //
 // The interface thread only takes copy-on-write snapshots, O(layers): the live document, and
 // every parked tab whose document changed since this saver last took it (a tab left less than

@@ -47,14 +47,9 @@ void RowStream::publish(const Change& change)
     m_changed.notify_all();
 }
 
-void RowStream::start(const QImage& image, bool streamable)
+void RowStream::decline()
 {
-    publish([&] {
-        m_stage = streamable ? Stage::Streaming : Stage::Declined;
-        m_size = image.size();
-        m_bits = image.constBits();
-        m_stride = image.bytesPerLine();
-    });
+    publish([&] { m_stage = Stage::Declined; });
 }
 
 void RowStream::startRing(QSize size, qsizetype stride, int ringRows)
@@ -65,7 +60,6 @@ void RowStream::startRing(QSize size, qsizetype stride, int ringRows)
         m_stride = stride;
         m_ringRows = ringRows;
         m_ring.resize(size_t(stride) * size_t(ringRows));
-        m_bits = m_ring.data();
     });
 }
 
@@ -102,11 +96,11 @@ const uchar* RowStream::row(int y)
     m_changed.wait(lock, [&] { return m_rows > y || m_stage == Stage::Finished; });
     if (m_rows <= y || m_error)
         return nullptr;
-    return m_bits + (m_ringRows > 0 ? y % m_ringRows : y) * m_stride;
+    return m_ring.data() + size_t(y % m_ringRows) * size_t(m_stride);
 }
 
-std::optional<Result<QByteArray>> transcodeStreaming(
-    const std::function<std::optional<Error>(RowStream&)>& decode, const std::function<Result<QByteArray>(RowStream&)>& encode)
+std::optional<Result<void>> transcodeStreaming(
+    const std::function<std::optional<Error>(RowStream&)>& decode, const std::function<Result<void>(RowStream&)>& encode)
 {
     RowStream stream;
     std::thread decoder([&] { stream.finish(decode(stream)); });
@@ -116,7 +110,7 @@ std::optional<Result<QByteArray>> transcodeStreaming(
         stream.m_changed.wait(lock, [&] { return stream.m_stage != RowStream::Stage::Starting; });
         encoding = stream.m_stage != RowStream::Stage::Declined && !stream.m_error;
     }
-    std::optional<Result<QByteArray>> encoded;
+    std::optional<Result<void>> encoded;
     if (encoding)
         encoded = encode(stream);
     // Done or given up, the encoder needs no more rows: a decoder waiting for ring space goes on.
@@ -125,7 +119,7 @@ std::optional<Result<QByteArray>> transcodeStreaming(
     if (stream.m_stage == RowStream::Stage::Declined)
         return std::nullopt;
     if (stream.m_error)
-        return Result<QByteArray>(*stream.m_error);
+        return Result<void>(*stream.m_error);
     return encoded;
 }
 

@@ -21,6 +21,7 @@ namespace tc::codec {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "io/ codecs assume a little-endian ARGB32 layout");
 
 inline constexpr const char* kCorrupt = "Unsupported or corrupt image";
+inline constexpr const char* kNotAnImage = "Not an image file";
 inline constexpr const char* kTooLarge = "Image too large (max 16000 × 16000)";
 inline constexpr const char* kOutOfMemory = "Not enough memory to open this image";
 inline constexpr const char* kCannotEncode = "Could not encode the image";
@@ -61,14 +62,13 @@ void premultiplyInPlace(QImage& image);
 // overlap instead of adding up. Every member may be called from any thread.
 class RowStream {
 public:
-    // Decoder side. start() once the pixels exist; when they need more than copying before
-    // they can be encoded (a turn, a colour conversion over the whole image) the decoder says
-    // so and stops, and the caller takes the general path.
-    void start(const QImage& image, bool streamable);
-    // Instead of start(), for a decoder that need not keep the whole image: rows of
-    // `stride` bytes live in a ring of `ringRows`, and row y waits in rowForWriting() until the
-    // encoder has released row y - ringRows.
+    // Decoder side, once the size is known. Rows of `stride` bytes live in a ring of
+    // `ringRows`, and row y waits in rowForWriting() until the encoder has released row
+    // y - ringRows. When the pixels need more than copying before they can be encoded (a turn,
+    // a colour conversion over the whole image, rows that are not final in order) the decoder
+    // declines instead and stops, and the caller takes the general path.
     void startRing(QSize size, qsizetype stride, int ringRows);
+    void decline();
     uchar* rowForWriting(int y);
     void rowsDone(int rows);
     void finish(std::optional<Error> error);
@@ -80,8 +80,8 @@ public:
     void releaseBelow(int y);
 
 private:
-    friend std::optional<Result<QByteArray>> transcodeStreaming(
-        const std::function<std::optional<Error>(RowStream&)>&, const std::function<Result<QByteArray>(RowStream&)>&);
+    friend std::optional<Result<void>> transcodeStreaming(
+        const std::function<std::optional<Error>(RowStream&)>&, const std::function<Result<void>(RowStream&)>&);
     enum class Stage { Starting, Streaming, Declined, Finished };
     template <class Change>
     void publish(const Change& change);
@@ -91,7 +91,6 @@ private:
     Stage m_stage = Stage::Starting;
     int m_rows = 0;
     QSize m_size;
-    const uchar* m_bits = nullptr;
     qsizetype m_stride = 0;
     std::optional<Error> m_error;
     std::vector<uchar> m_ring;
@@ -101,7 +100,7 @@ private:
 
 // Runs decode on its own thread and encode on this one as rows arrive; the decoder's error
 // wins over the encoder's. Nothing when the decoder declined to stream.
-std::optional<Result<QByteArray>> transcodeStreaming(
-    const std::function<std::optional<Error>(RowStream&)>& decode, const std::function<Result<QByteArray>(RowStream&)>& encode);
+std::optional<Result<void>> transcodeStreaming(
+    const std::function<std::optional<Error>(RowStream&)>& decode, const std::function<Result<void>(RowStream&)>& encode);
 
 } // namespace tc::codec

@@ -16,15 +16,32 @@
 
 namespace tc::codec {
 
+// Input read in order: copies up to `count` bytes to `out` and returns how many, fewer only at
+// the end of the data (or on a read error).
+using ByteReader = std::function<qsizetype(char* out, qsizetype count)>;
+ByteReader byteReaderOf(QByteArrayView bytes);
+// Output in order; false stops the encode.
+using ByteSink = std::function<bool(QByteArrayView bytes)>;
+
 Result<Surface> decodePng(QByteArrayView bytes);
+// Reads no further than the image data needs.
+Result<Surface> decodePng(const ByteReader& read);
 Result<QByteArray> encodePng(const Surface& surface);
-// Row y of premultiplied pixels, or null to abandon the encode. Called from several threads.
+Result<void> writePng(const Surface& surface, const ByteSink& out);
+// Row y of premultiplied pixels, or null to abandon the encode. Called from several threads,
+// for rows in bands of pngBandRows that are taken in order.
 using PngRowSource = std::function<const uint32_t*(int y)>;
-// encodePng of pixels handed over row by row; opaque says every alpha is 255.
+int pngBandRows(QSize size, bool opaque);
+// encodePng of pixels handed over row by row; opaque says every alpha is 255 and writes RGB.
 Result<QByteArray> encodePngRows(QSize size, bool opaque, const PngRowSource& rowAt);
-// decodePng then encodePng, overlapped; nothing when rows do not arrive final and in order
-// (interlaced) or the image has alpha.
-std::optional<Result<QByteArray>> transcodePng(QByteArrayView bytes);
+// The same written out band by band; `released` is told the rows below which no more are read.
+Result<void> writePngRows(QSize size, bool opaque, const PngRowSource& rowAt, const ByteSink& out,
+                          const std::function<void(int below)>& released = {});
+// decodePng then writePng, overlapped, with rows passing through a ring of at least `ringRows`
+// (more when the encoder's bands need it) instead of a whole image. Nothing when rows do not
+// arrive final and in order (interlaced); the caller then decodes the whole image. Images with
+// alpha are written with alpha even where every pixel is opaque.
+std::optional<Result<void>> transcodePng(const ByteReader& read, const ByteSink& out, int ringRows = 64);
 
 Result<Surface> decodeJpeg(QByteArrayView bytes);
 Result<QByteArray> encodeJpeg(const Surface& surface, double quality);

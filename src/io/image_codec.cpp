@@ -3,6 +3,7 @@
 #include "io/codec_support.h"
 #include "io/data_url.h"
 #include "io/format_codecs.h"
+#include "io/save_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,8 +46,11 @@ Result<Surface> decodeImage(const QByteArray& bytes)
 Result<QByteArray> readImageFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{"Cannot open the file"};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(path).isFile())
+            return Error{QFileInfo::exists(path) ? "Not a file" : "File not found"};
+        return Error{file.errorString().toStdString()};
+    }
     if (file.size() > kMaxFileBytes)
         return Error{codec::kTooLarge};
     QByteArray bytes = file.readAll();
@@ -59,9 +63,11 @@ Result<Surface> decodeImageFileData(const QByteArray& bytes, const QString& path
 {
     if (const auto format = sniffImageFormat(bytes))
         return decodeImage(bytes, *format);
-    if (const auto byName = imageFormatFromExtension(QFileInfo(path).suffix()))
-        return decodeImage(bytes, *byName);
-    return codec::corrupt();
+    // Every other format starts with its signature; only SVG text may open with anything (a
+    // comment, a doctype) and compressed SVG with gzip's.
+    if (imageFormatFromExtension(QFileInfo(path).suffix()) == ImageFormat::Svg)
+        return decodeImage(bytes, ImageFormat::Svg);
+    return Error{codec::kNotAnImage};
 }
 
 Result<Surface> decodeImageFile(const QString& path)
@@ -77,9 +83,92 @@ std::optional<Result<QByteArray>> transcodeImage(const QByteArray& bytes, ImageF
     const auto from = sniffImageFormat(bytes);
     if (from == ImageFormat::Jpeg && to == ImageFormat::Jpeg)
         return codec::transcodeJpeg(bytes, checkedQuality(quality));
-    if (from == ImageFormat::Png && to == ImageFormat::Png)
-        return codec::transcodePng(bytes);
+    if (from == ImageFormat::Png && to == ImageFormat::Png) {
+        QByteArray out;
+        const auto done = codec::transcodePng(codec::byteReaderOf(bytes), [&](QByteArrayView piece) {
+            out.append(piece);
+            return true;
+        });
+        if (!done)
+            return std::nullopt;
+        if (!*done)
+            return Result<QByteArray>(done->error());
+        return Result<QByteArray>(std::move(out));
+    }
     return std::nullopt;
+}
+
+std::optional<Result<void>> transcodeImageFile(const QString& input, const QString& output, ImageFormat to, double quality)
+{
+    auto inputError = [&](const Error& e) { return Result<void>(Error{(input + ": ").toStdString() + e.message}); };
+    auto outputError = [&](const Error& e) { return Result<void>(Error{(output + ": ").toStdString() + e.message}); };
+    QFile file(input);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return inputError(Error{"Cannot open the file"});
+    const auto from = sniffImageFormat(file.peek(16));
+    if (from == ImageFormat::Jpeg && to == ImageFormat::Jpeg) {
+        file.close();
+        const auto bytes = readImageFile(input);
+        if (!bytes)
+            return inputError(bytes.error());
+        auto direct = transcodeImage(*bytes, to, quality);
+        if (!direct)
+            return std::nullopt;
+        if (!*direct)
+            return inputError(direct->error());
+        if (auto saved = saveFileAtomically(output, **direct); !saved)
+            return outputError(saved.error());
+        return Result<void>();
+    }
+    if (from != ImageFormat::Png || to != ImageFormat::Png)
+        return std::nullopt;
+    // Neither the file read nor the file written is ever whole in memory.
+    bool readFailed = false;
+    const codec::ByteReader read = [&](char* out, qsizetype count) {
+        qsizetype done = 0;
+        while (done < count) {
+            const qint64 n = file.read(out + done, count - done);
+            if (n <= 0) {
+                readFailed = n < 0;
+                break;
+            }
+            done += n;
+        }
+        return done;
+    };
+    bool writeFailed = false, opened = false;
+    std::optional<Result<void>> transcoded;
+    const auto saved = saveFileAtomically(output, [&](QIODevice& out) {
+        opened = true;
+        transcoded = codec::transcodePng(read, [&](QByteArrayView piece) {
+            writeFailed = out.write(piece.data(), piece.size()) != piece.size();
+            return !writeFailed;
+        });
+        return transcoded && *transcoded;
+    });
+    if (!opened)
+        return outputError(saved.error());
+    if (!transcoded)
+        return std::nullopt;
+    if (readFailed)
+        return inputError(Error{"Cannot read the file"});
+    if (!saved && (writeFailed || *transcoded))
+        return outputError(saved.error());
+    if (!*transcoded)
+        return inputError(transcoded->error());
+    return Result<void>();
+}
+
+Result<void> writeImage(const Surface& surface, ImageFormat format, double quality, QIODevice& out)
+{
+    if (format == ImageFormat::Png)
+        return codec::writePng(surface, [&](QByteArrayView piece) { return out.write(piece.data(), piece.size()) == piece.size(); });
+    const auto bytes = encodeImage(surface, format, quality);
+    if (!bytes)
+        return bytes.error();
+    if (out.write(*bytes) != bytes->size())
+        return Error{codec::kCannotEncode};
+    return {};
 }
 
 Result<Surface> decodeSvg(const QByteArray& bytes, QSize target)

@@ -8,23 +8,24 @@
 #include "core/editor_state.h"
 #include "core/history.h"
 #include "core/layer_commands.h"
+#include "core/background_task.h"
 #include "core/parallel.h"
 #include "io/codec_support.h"
 #include "io/image_codec.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace tc {
 namespace {
 
 using Kind = DocumentChange::Kind;
-
-constexpr qint64 kMaxReadBytes = qint64(3) << 30;
 
 // Halves round up, as the positions of placed images are defined.
 int roundHalfUp(double v)
@@ -37,23 +38,94 @@ QString quoted(const QString& name)
     return '"' + name + '"';
 }
 
-// The decoded image; nothing for a file that is not an image or does not decode. An image that
-// decodes but cannot be held is refused with the decoder's message rather than ignored.
-std::optional<Surface> decodeImageData(EditorState& state, const ImageFileData& file)
+// A file read and decoded on a worker, or why it did not open.
+struct Opened {
+    QString name;
+    Result<Surface> image;
+};
+
+Opened decodeData(const ImageFileData& file)
 {
-    auto format = sniffImageFormat(file.bytes);
-    if (!format)
-        format = imageFormatFromExtension(QFileInfo(file.name).suffix());
-    if (!format)
-        return std::nullopt;
-    auto decoded = decodeImage(file.bytes, *format);
-    if (!decoded) {
-        const std::string& message = decoded.error().message;
-        if (message == codec::kTooLarge || message == codec::kOutOfMemory)
-            toast(state, QString::fromStdString(message));
-        return std::nullopt;
-    }
-    return std::move(decoded).value();
+    return {file.name, decodeImageFileData(file.bytes, file.name)};
+}
+
+Opened decodePath(const QString& path)
+{
+    return {QFileInfo(path).fileName(), decodeImageFile(path)};
+}
+
+// `Cannot open "a.txt": Not an image file`, or for several files each with its reason.
+QString cannotOpenMessage(const std::vector<const Opened*>& failed)
+{
+    if (failed.size() == 1)
+        return "Cannot open " + quoted(failed[0]->name) + ": " + QString::fromStdString(failed[0]->image.error().message);
+    QStringList parts;
+    for (const Opened* f : failed)
+        parts << quoted(f->name) + " (" + QString::fromStdString(f->image.error().message) + ")";
+    return "Cannot open " + parts.join(", ");
+}
+
+// Decodes on a worker, then hands the images that opened to `apply` and reports the others:
+// with `apply`'s own message when it gives one.
+void decodeThenApply(EditorState& state, const QString& label, std::function<std::vector<Opened>(TaskProgress&)> decode,
+                     std::function<QString(std::vector<Opened>& opened)> apply)
+{
+    auto decoded = std::make_shared<std::vector<Opened>>();
+    BackgroundTask task;
+    task.label = label;
+    task.work = [decoded, decode = std::move(decode)](TaskProgress& progress) { *decoded = decode(progress); };
+    task.finish = [&state, decoded, apply = std::move(apply)] {
+        std::vector<Opened> good;
+        std::vector<const Opened*> failed;
+        for (Opened& o : *decoded) {
+            if (o.image)
+                good.push_back(std::move(o));
+            else
+                failed.push_back(&o);
+        }
+        QString message = good.empty() ? QString() : apply(good);
+        if (!failed.empty())
+            message = message.isEmpty() ? cannotOpenMessage(failed) : message + " \u2014 " + cannotOpenMessage(failed);
+        if (!message.isEmpty())
+            toast(state, message);
+    };
+    runTask(state, std::move(task));
+}
+
+template <class Source>
+std::function<std::vector<Opened>(TaskProgress&)> decodeEach(std::vector<Source> sources, Opened (*decodeOne)(const Source&))
+{
+    return [sources = std::move(sources), decodeOne](TaskProgress& progress) {
+        std::vector<Opened> out;
+        for (const Source& source : sources) {
+            if (progress.cancelled())
+                break;
+            out.push_back(decodeOne(source));
+            progress.set(double(out.size()) / sources.size());
+        }
+        return out;
+    };
+}
+
+QString openingLabel(const QStringList& names)
+{
+    return "Opening " + (names.size() == 1 ? names[0] : QString::number(names.size()) + " images") + "\u2026";
+}
+
+QStringList namesOf(const std::vector<ImageFileData>& files)
+{
+    QStringList names;
+    for (const ImageFileData& f : files)
+        names << f.name;
+    return names;
+}
+
+QStringList namesOf(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& p : paths)
+        names << QFileInfo(p).fileName();
+    return names;
 }
 
 // Larger than the document in either direction: 80 % of the size that fits.
@@ -84,10 +156,10 @@ Surface scaledTo(const Surface& image, QSize size)
 }
 
 // A placed image on top of the stack, active and the only selected layer. Returns its name.
-QString placeLayer(EditorState& state, const ImageFileData& file, const Surface& image)
+QString placeLayer(EditorState& state, const QString& fileName, const Surface& image)
 {
     Layer layer;
-    layer.name = QFileInfo(file.name).completeBaseName();
+    layer.name = QFileInfo(fileName).completeBaseName();
     layer.canvas = scaledTo(image, placedSize(image.size(), state.docW, state.docH));
     const QPoint at = centredIn(layer.canvas.size(), state.docW, state.docH);
     layer.x = at.x();
@@ -169,35 +241,36 @@ bool report(EditorState& state, const Error& error)
 
 } // namespace
 
-std::vector<ImageFileData> readImageFiles(const QStringList& paths)
+void openImage(EditorState& state, ImageFileData file, OpenInNewTab openInNewTab)
 {
-    std::vector<ImageFileData> files;
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxReadBytes)
-            continue;
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            continue;
-        files.push_back({QFileInfo(path).fileName(), std::move(bytes)});
-    }
-    return files;
+    const QString label = openingLabel({file.name});
+    decodeThenApply(state, label, decodeEach<ImageFileData>({std::move(file)}, decodeData),
+                    [&state, openInNewTab = std::move(openInNewTab)](std::vector<Opened>& opened) {
+                        _openDecodedImage(state, opened[0].name, std::move(*opened[0].image), openInNewTab);
+                        return QString();
+                    });
 }
 
-bool openImage(EditorState& state, const ImageFileData& file, const OpenInNewTab& openInNewTab)
+void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab)
 {
-    auto image = decodeImageData(state, file);
-    if (!image)
-        return false;
-    const QString tabName = QFileInfo(file.name).completeBaseName();
+    decodeThenApply(state, openingLabel(namesOf({path})), decodeEach<QString>({path}, decodePath),
+                    [&state, openInNewTab = std::move(openInNewTab)](std::vector<Opened>& opened) {
+                        _openDecodedImage(state, opened[0].name, std::move(*opened[0].image), openInNewTab);
+                        return QString();
+                    });
+}
+
+void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab)
+{
+    const QString tabName = QFileInfo(fileName).completeBaseName();
     const bool hadTabs = !state.projects.empty();
     // The helper parks the live document, so it runs while that document is still live.
     if (hadTabs && openInNewTab)
         openInNewTab(state, tabName);
 
     Layer layer;
-    layer.name = file.name;
-    layer.canvas = std::move(*image);
+    layer.name = fileName;
+    layer.canvas = std::move(image);
     DocumentReplacement replacement;
     replacement.docW = layer.width();
     replacement.docH = layer.height();
@@ -214,43 +287,65 @@ bool openImage(EditorState& state, const ImageFileData& file, const OpenInNewTab
         state.projects[0].name = tabName;
     }
     notify(state, Kind::Tabs);
-    return true;
 }
 
-bool openImageFile(EditorState& state, const QString& path, const OpenInNewTab& openInNewTab)
+namespace {
+
+QString placeEach(EditorState& state, std::vector<Opened>& opened)
 {
-    const auto files = readImageFiles({path});
-    return !files.empty() && openImage(state, files.front(), openInNewTab);
+    for (const Opened& o : opened)
+        pushHistory(state, placeLabel(placeLayer(state, o.name, *o.image)));
+    return QString();
 }
 
-int placeImages(EditorState& state, const std::vector<ImageFileData>& files)
-{
-    int placed = 0;
-    for (const ImageFileData& file : files) {
-        const auto image = decodeImageData(state, file);
-        if (!image)
-            continue;
-        pushHistory(state, placeLabel(placeLayer(state, file, *image)));
-        ++placed;
-    }
-    return placed;
-}
-
-int dropImages(EditorState& state, const std::vector<ImageFileData>& files)
+QString dropAll(EditorState& state, std::vector<Opened>& opened)
 {
     QStringList names;
-    for (const ImageFileData& file : files) {
-        if (const auto image = decodeImageData(state, file))
-            names << placeLayer(state, file, *image);
-    }
+    for (const Opened& o : opened)
+        names << placeLayer(state, o.name, *o.image);
     if (names.size() > 1) {
         pushHistory(state, "Drop " + QString::number(names.size()) + " Images");
-        toast(state, QString::number(names.size()) + " images added as layers");
-    } else if (names.size() == 1) {
-        pushHistory(state, placeLabel(names.front()));
-        toast(state, quoted(names.front()) + " added as layer");
+        return QString::number(names.size()) + " images added as layers";
     }
-    return int(names.size());
+    pushHistory(state, placeLabel(names.front()));
+    return quoted(names.front()) + " added as layer";
+}
+
+using Apply = QString (*)(EditorState& state, std::vector<Opened>& opened);
+
+void applyToFiles(EditorState& state, std::vector<ImageFileData> files, Apply apply)
+{
+    const QString label = openingLabel(namesOf(files));
+    decodeThenApply(state, label, decodeEach(std::move(files), decodeData),
+                    [&state, apply](std::vector<Opened>& opened) { return apply(state, opened); });
+}
+
+void applyToPaths(EditorState& state, const QStringList& paths, Apply apply)
+{
+    decodeThenApply(state, openingLabel(namesOf(paths)), decodeEach(std::vector<QString>(paths.begin(), paths.end()), decodePath),
+                    [&state, apply](std::vector<Opened>& opened) { return apply(state, opened); });
+}
+
+} // namespace
+
+void placeImages(EditorState& state, std::vector<ImageFileData> files)
+{
+    applyToFiles(state, std::move(files), placeEach);
+}
+
+void placeImageFiles(EditorState& state, const QStringList& paths)
+{
+    applyToPaths(state, paths, placeEach);
+}
+
+void dropImages(EditorState& state, std::vector<ImageFileData> files)
+{
+    applyToFiles(state, std::move(files), dropAll);
+}
+
+void dropImageFiles(EditorState& state, const QStringList& paths)
+{
+    applyToPaths(state, paths, dropAll);
 }
 
 void pasteSystemImage(EditorState& state, const QImage& image)
@@ -297,11 +392,15 @@ QString exportBaseName(const EditorState& state)
     return name.isEmpty() ? QString(kDefaultExportName) : name;
 }
 
-QString exportFileName(const QString& fieldText, ImageFormat format)
+ExportTarget exportTarget(const QString& fieldText, ImageFormat format)
 {
+    const QString name = fieldText.trimmed().isEmpty() ? QString(kDefaultExportName) : fieldText.trimmed();
+    // A name that says what it is wins over the Format choice: "x.png" is a PNG file.
+    if (const auto named = imageFormatFromExtension(QFileInfo(name).suffix()); named && exportFormatInfo(*named))
+        return {name, *named};
     const ExportFormatInfo* info = exportFormatInfo(format);
     const QString extension = QString::fromUtf8(info ? info->extension : imageFormatInfo(format).extensions[0]);
-    return (fieldText.isEmpty() ? QString(kDefaultExportName) : fieldText) + '.' + extension;
+    return {name + '.' + extension, format};
 }
 
 QString quickExportFileName(const EditorState& state, const QDateTime& localTime)
@@ -371,7 +470,7 @@ Result<Surface> renderExport(EditorState& state, double scale, ExportBackground 
     return result;
 }
 
-Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options)
+Result<void> writeExport(EditorState& state, const ExportOptions& options, QIODevice& out)
 {
     const ExportFormatInfo* info = exportFormatInfo(options.format);
     if (!info)
@@ -379,7 +478,17 @@ Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options
     const auto render = renderExport(state, options.scale, info->lossy ? ExportBackground::White : ExportBackground::Transparent);
     if (!render)
         return render.error();
-    return encodeImage(*render, options.format, encoderQuality(options));
+    return writeImage(*render, options.format, encoderQuality(options), out);
+}
+
+Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (auto written = writeExport(state, options, buffer); !written)
+        return written.error();
+    return bytes;
 }
 
 double encoderQuality(const ExportOptions& options)
@@ -387,33 +496,70 @@ double encoderQuality(const ExportOptions& options)
     return std::clamp(options.quality, 1, 100) / 100.0;
 }
 
-bool doExport(EditorState& state, const ExportOptions& options, const QString& path)
+namespace {
+
+// What rendering reads of the live document, for a worker: the layers share their pixels.
+std::shared_ptr<EditorState> renderSnapshot(const EditorState& state)
 {
-    const auto bytes = encodeExport(state, options);
-    if (!bytes)
-        return report(state, bytes.error());
-    if (const auto saved = saveFileAtomically(path, *bytes); !saved)
-        return report(state, saved.error());
-    const QSize out = exportOutputSize(state, options.scale);
-    toast(state, QString("Exported %1\u00d7%2 %3")
-                     .arg(out.width())
-                     .arg(out.height())
-                     .arg(QString::fromUtf8(exportFormatInfo(options.format)->shownName)));
-    return true;
+    auto snapshot = std::make_shared<EditorState>();
+    snapshot->docW = state.docW;
+    snapshot->docH = state.docH;
+    snapshot->layers = state.layers;
+    snapshot->editingMask = state.editingMask;
+    snapshot->_renderScale = state._renderScale;
+    return snapshot;
 }
 
-bool quickExport(EditorState& state, const QString& path)
+// Renders and encodes on a worker, writes `path`, then says `done` or what failed.
+void exportInBackground(EditorState& state, const QString& path, std::function<Result<QByteArray>(EditorState&)> encode,
+                        QString done)
 {
-    const auto render = renderExport(state, 1);
-    if (!render)
-        return report(state, render.error());
-    const auto bytes = encodeImage(*render, ImageFormat::Png);
-    if (!bytes)
-        return report(state, bytes.error());
-    if (const auto saved = saveFileAtomically(path, *bytes); !saved)
-        return report(state, saved.error());
-    toast(state, "Exported: " + QFileInfo(path).fileName());
-    return true;
+    auto snapshot = renderSnapshot(state);
+    auto outcome = std::make_shared<std::optional<Error>>();
+    BackgroundTask task;
+    task.label = "Exporting " + QFileInfo(path).fileName() + "\u2026";
+    task.cancellable = false;
+    task.work = [snapshot, outcome, path, encode = std::move(encode)](TaskProgress&) {
+        const auto bytes = encode(*snapshot);
+        // The snapshot's pixels are released here, not on the interface thread.
+        snapshot->layers.clear();
+        if (!bytes) {
+            *outcome = bytes.error();
+            return;
+        }
+        if (const auto saved = saveFileAtomically(path, *bytes); !saved)
+            *outcome = saved.error();
+    };
+    task.finish = [&state, outcome, done = std::move(done)] {
+        if (*outcome)
+            report(state, **outcome);
+        else
+            toast(state, done);
+    };
+    runTask(state, std::move(task));
+}
+
+} // namespace
+
+void doExport(EditorState& state, const ExportOptions& options, const QString& path)
+{
+    const QSize out = exportOutputSize(state, options.scale);
+    const ExportFormatInfo* info = exportFormatInfo(options.format);
+    const QString done = QString("Exported %1\u00d7%2 %3")
+                             .arg(out.width())
+                             .arg(out.height())
+                             .arg(info ? QString::fromUtf8(info->shownName) : QString());
+    exportInBackground(state, path, [options](EditorState& snapshot) { return encodeExport(snapshot, options); }, done);
+}
+
+void quickExport(EditorState& state, const QString& path)
+{
+    exportInBackground(state, path, [](EditorState& snapshot) -> Result<QByteArray> {
+        const auto render = renderExport(snapshot, 1);
+        if (!render)
+            return render.error();
+        return encodeImage(*render, ImageFormat::Png);
+    }, "Exported: " + QFileInfo(path).fileName());
 }
 
 QRect _opaqueBounds(const Surface& surface)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -27,19 +28,18 @@ struct Layer;
 // Images in and out of the editor: opening an image as a document, placing, dropping and pasting
 // images as layers, exporting the document or one layer. Interface thread only.
 //
-// Files the interface "downloads" are written to the path it passes (the path the user picked in
-// a save dialog that proposed the default name; a direct path in tests and on the command line).
-// Files are written atomically. A file that cannot be decoded as an image is ignored without a
-// message; one that decodes but is too large to hold is refused with the decoder's message.
+// Files are read and decoded as background tasks (core/background_task.h); the document changes
+// when the task finishes. A file that does not open is reported with its name and why:
+// `Cannot open "notes.txt": Not an image file`, several in one message.
+//
+// Files the interface "downloads" are written to the path it passes (the path the user picked;
+// a direct path in tests and on the command line). Files are written atomically.
 
 // A file's name (with extension, no folder) and contents, as chosen, dropped or read.
 struct ImageFileData {
     QString name;
     QByteArray bytes;
 };
-
-// Reads local files; unreadable ones are left out.
-std::vector<ImageFileData> readImageFiles(const QStringList& paths);
 
 // ---- open ----
 
@@ -50,18 +50,22 @@ using OpenInNewTab = std::function<void(EditorState& state, const QString& name)
 // Opens an image as a new document: one layer named after the file's full name, selection and
 // history cleared, "Open Image" recorded. The document's tab is named after the file without its
 // last extension: the first tab when no tab existed yet, otherwise a new one made by
-// `openInNewTab`. False when the file was not opened.
-bool openImage(EditorState& state, const ImageFileData& file, const OpenInNewTab& openInNewTab);
-bool openImageFile(EditorState& state, const QString& path, const OpenInNewTab& openInNewTab);
+// `openInNewTab`.
+void openImage(EditorState& state, ImageFileData file, OpenInNewTab openInNewTab);
+void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab);
+// The interface-thread half of both, for an image already decoded.
+void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab);
 
 // ---- place, drop, system paste ----
 
 // Each image becomes a layer of its own size (shrunk to 80 % of the fitting size when larger than
-// the document), centred, on top, active, recording "Place \"name\"" per file. Returns how many.
-int placeImages(EditorState& state, const std::vector<ImageFileData>& files);
+// the document), centred, on top, active, recording "Place \"name\"" per file.
+void placeImages(EditorState& state, std::vector<ImageFileData> files);
+void placeImageFiles(EditorState& state, const QStringList& paths);
 // As placeImages, recording one entry for the whole drop ("Drop N Images", or the single file's
-// "Place" label) with a message. Returns how many.
-int dropImages(EditorState& state, const std::vector<ImageFileData>& files);
+// "Place" label) with a message.
+void dropImages(EditorState& state, std::vector<ImageFileData> files);
+void dropImageFiles(EditorState& state, const QStringList& paths);
 // An image pasted from the system clipboard (the interface passes the first image item): a
 // document-size "Pasted Image" layer with the image centred, recording "Paste Image". Ignored
 // while the editor is not shown or when the image is null.
@@ -105,9 +109,16 @@ inline constexpr const char* kDefaultExportName = "tinctora-export";
 // The active tab's name unless it is "Untitled" or "Untitled N", sanitised; kDefaultExportName
 // otherwise and when nothing is left. The export dialog's Filename field starts with it.
 QString exportBaseName(const EditorState& state);
-// The name the save dialog proposes for the Filename field's text: kDefaultExportName when the
-// text is empty, plus the format's extension.
-QString exportFileName(const QString& fieldText, ImageFormat format);
+// The file the export dialog writes for its Filename field's text: kDefaultExportName when the
+// text is empty. A name ending in the extension of a format the export offers is written in that
+// format whatever Format says ("x.png" with JPEG chosen is a PNG); any other name gets the chosen
+// format's extension.
+struct ExportTarget {
+    QString fileName;
+    ImageFormat format;
+    bool operator==(const ExportTarget&) const = default;
+};
+ExportTarget exportTarget(const QString& fieldText, ImageFormat format);
 // exportBaseName + "_MMDD-HHMM" of `localTime` + ".png".
 QString quickExportFileName(const EditorState& state, const QDateTime& localTime);
 // The layer's name with every character other than ASCII letters, digits, "_", "-", "." and
@@ -128,12 +139,14 @@ enum class ExportBackground { Transparent, White };
 Result<Surface> renderExport(EditorState& state, double scale, ExportBackground background = ExportBackground::Transparent);
 // renderExport encoded in the options' format (lossy formats on white).
 Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options);
+// The same written to `out` as it is encoded, so that a PNG is never whole in memory.
+Result<void> writeExport(EditorState& state, const ExportOptions& options, QIODevice& out);
 
-// The export dialog's Export: writes `path` and reports "Exported W×H FMT". False on failure,
-// which is reported.
-bool doExport(EditorState& state, const ExportOptions& options, const QString& path);
+// The export dialog's Export: writes `path` and reports "Exported W×H FMT", or what failed. The
+// picture is rendered and encoded from a snapshot of the layers as a background task.
+void doExport(EditorState& state, const ExportOptions& options, const QString& path);
 // A PNG at the document's size; reports "Exported: " + the file's name.
-bool quickExport(EditorState& state, const QString& path);
+void quickExport(EditorState& state, const QString& path);
 
 // The smallest rectangle holding every pixel with alpha > 0; empty when there is none.
 QRect _opaqueBounds(const Surface& surface);

@@ -275,25 +275,35 @@ std::optional<Result<QByteArray>> transcodeJpeg(QByteArrayView bytes, double qua
     // Rows pass through a ring, not a whole image: the encoder releases them as it goes.
     ringRows = std::max(ringRows, 4 * kRowsPerCall);
     JpegDecode d;
-    return transcodeStreaming(
+    QByteArray out;
+    const auto done = transcodeStreaming(
         [&](RowStream& stream) {
             d.onStart = [&](QSize size, bool cmyk, int orientation) {
                 const bool straight = !cmyk && orientation == 1;
                 if (straight)
                     stream.startRing(size, qsizetype(size.width()) * 4, ringRows);
                 else
-                    stream.start(QImage(), false);
+                    stream.decline();
                 return straight;
             };
             d.rowFor = [&](int y) { return stream.rowForWriting(y); };
             d.onRows = [&](int rows) { stream.rowsDone(rows); };
             return decodeInto(bytes, d);
         },
-        [&](RowStream& stream) {
-            return encodeRows(
+        [&](RowStream& stream) -> Result<void> {
+            auto encoded = encodeRows(
                 stream.size(), [&](int y) { return reinterpret_cast<const JSAMPLE*>(stream.row(y)); }, quality,
                 [&](int below) { stream.releaseBelow(below); });
+            if (!encoded)
+                return encoded.error();
+            out = std::move(*encoded);
+            return {};
         });
+    if (!done)
+        return std::nullopt;
+    if (!*done)
+        return Result<QByteArray>(done->error());
+    return Result<QByteArray>(std::move(out));
 }
 
 } // namespace tc::codec

@@ -17,14 +17,20 @@ namespace tc {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS projects (id TEXT PRIMARY KEY NOT NULL, record TEXT NOT NULL, "
-    "saved_at INTEGER NOT NULL DEFAULT 0)",
+    "saved_at INTEGER NOT NULL DEFAULT 0, name TEXT NOT NULL DEFAULT '', thumb TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE IF NOT EXISTS project_images (project_id TEXT NOT NULL, hash TEXT NOT NULL, png BLOB NOT NULL, "
     "PRIMARY KEY (project_id, hash))",
+};
+// From version 1: every record keeps the name and thumbnail it was last saved with, so that
+// records no longer on the recent list can still be shown.
+const char* const kUpgradeFrom1[] = {
+    "ALTER TABLE projects ADD COLUMN name TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE projects ADD COLUMN thumb TEXT NOT NULL DEFAULT ''",
 };
 
 // Failures are logged and otherwise ignored: the store is a convenience, never a reason to stop.
@@ -173,6 +179,7 @@ bool LocalStore::open()
 {
     if (m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath())) {
         qCWarning(lcStore, "no folder for the store at %s", qUtf8Printable(m_path));
+        m_lastError = "cannot make the folder " + QFileInfo(m_path).absolutePath();
         return false;
     }
     const QByteArray file = QFile::encodeName(m_path);
@@ -195,6 +202,7 @@ bool LocalStore::open()
     if (openAndSetUp(code))
         return true;
     qCWarning(lcStore, "cannot open %s: %s", file.constData(), sqlite3_errstr(code));
+    m_lastError = QString("cannot open %1: %2").arg(m_path, QString::fromUtf8(sqlite3_errstr(code)));
     if (!isNotADatabase(code))
         return false;
     // Keep the unreadable file for whoever wants to rescue it, and start afresh.
@@ -203,7 +211,12 @@ bool LocalStore::open()
         return false;
     for (const char* suffix : {"-wal", "-shm"})
         QFile::rename(m_path + suffix, aside + suffix);
-    return openAndSetUp(code);
+    if (!openAndSetUp(code))
+        return false;
+    m_lastError.clear();
+    // Whichever thread found it, the interface tells the user once (takeSetAsideNotice).
+    set(kSetAsideKey, aside);
+    return true;
 }
 
 bool LocalStore::setUp()
@@ -216,22 +229,31 @@ bool LocalStore::setUp()
     Statement version(m_db, "PRAGMA user_version");
     if (version.step() != SQLITE_ROW)
         return false;
-    if (version.int64(0) >= kSchemaVersion)
+    const qint64 found = version.int64(0);
+    if (found >= kSchemaVersion)
         return true;
-    return transaction([this] {
+    return transaction([this, found] {
+        if (found == 1) {
+            for (const char* sql : kUpgradeFrom1)
+                if (!execute(m_db, sql))
+                    return false;
+        }
         for (const char* sql : kSchema)
             if (!execute(m_db, sql))
                 return false;
         // A constant: PRAGMA takes no bound parameters.
-        static_assert(kSchemaVersion == 1);
-        return execute(m_db, "PRAGMA user_version=1");
+        static_assert(kSchemaVersion == 2);
+        return execute(m_db, "PRAGMA user_version=2");
     });
 }
 
 bool LocalStore::transaction(const std::function<bool()>& body)
 {
-    if (!m_db)
+    if (!m_db) {
+        if (m_lastError.isEmpty())
+            m_lastError = "the project store is not open";
         return false;
+    }
     if (m_transactionDepth > 0) {
         ++m_transactionDepth;
         const bool ok = body();
@@ -240,16 +262,20 @@ bool LocalStore::transaction(const std::function<bool()>& body)
             m_transactionFailed = true;
         return ok;
     }
-    if (!execute(m_db, "BEGIN IMMEDIATE"))
+    if (!execute(m_db, "BEGIN IMMEDIATE")) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
+    }
     m_transactionDepth = 1;
     m_transactionFailed = false;
     bool ok = body() && !m_transactionFailed;
     m_transactionDepth = 0;
     if (ok)
         ok = execute(m_db, "COMMIT");
-    if (!ok)
+    if (!ok) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
         execute(m_db, "ROLLBACK");
+    }
     return ok;
 }
 
@@ -276,7 +302,8 @@ bool LocalStore::remove(const QString& key)
     return s.run();
 }
 
-bool LocalStore::putProject(const QString& id, const StoredProject& project, qint64 savedAtMs)
+bool LocalStore::putProject(const QString& id, const StoredProject& project, qint64 savedAtMs, const QString& name,
+                            const QString& thumb)
 {
     const QByteArray hashes = hashList(project.images);
     if (hashes.isEmpty() || id.isEmpty())
@@ -289,9 +316,12 @@ bool LocalStore::putProject(const QString& id, const StoredProject& project, qin
             if (!image.run())
                 return false;
         }
-        Statement record(m_db, "INSERT INTO projects (id, record, saved_at) VALUES (?1, ?2, ?3) "
-                               "ON CONFLICT (id) DO UPDATE SET record = excluded.record, saved_at = excluded.saved_at");
-        record.bind(1, id).bindText(2, project.record).bind(3, savedAtMs);
+        // A save that knows no name or thumbnail keeps those it had.
+        Statement record(m_db, "INSERT INTO projects (id, record, saved_at, name, thumb) VALUES (?1, ?2, ?3, ?4, ?5) "
+                               "ON CONFLICT (id) DO UPDATE SET record = excluded.record, saved_at = excluded.saved_at, "
+                               "name = CASE WHEN excluded.name <> '' THEN excluded.name ELSE name END, "
+                               "thumb = CASE WHEN excluded.thumb <> '' THEN excluded.thumb ELSE thumb END");
+        record.bind(1, id).bindText(2, project.record).bind(3, savedAtMs).bind(4, name).bind(5, thumb);
         if (!record.run())
             return false;
         Statement unused(m_db, "DELETE FROM project_images WHERE project_id = ?1 "
@@ -350,9 +380,10 @@ bool LocalStore::copyProject(const QString& from, const QString& to)
     if (from == to || to.isEmpty())
         return false;
     return transaction([&] {
-        Statement record(m_db, "INSERT INTO projects (id, record, saved_at) SELECT ?2, record, saved_at FROM projects "
+        Statement record(m_db, "INSERT INTO projects (id, record, saved_at, name, thumb) "
+                               "SELECT ?2, record, saved_at, name, thumb FROM projects "
                                "WHERE id = ?1 ON CONFLICT (id) DO UPDATE SET record = excluded.record, "
-                               "saved_at = excluded.saved_at");
+                               "saved_at = excluded.saved_at, name = excluded.name, thumb = excluded.thumb");
         record.bind(1, from).bind(2, to);
         if (!record.run())
             return false;
@@ -365,6 +396,32 @@ bool LocalStore::copyProject(const QString& from, const QString& to)
         images.bind(1, from).bind(2, to);
         return clear.run() && images.run();
     });
+}
+
+bool LocalStore::renameProject(const QString& id, const QString& name)
+{
+    Statement s(m_db, "UPDATE projects SET name = ?2 WHERE id = ?1");
+    s.bind(1, id).bind(2, name);
+    return s.run();
+}
+
+std::vector<StoredProjectInfo> LocalStore::projectInfos()
+{
+    std::vector<StoredProjectInfo> infos;
+    // The sizes come from the record itself, which holds image references, not pixels.
+    Statement s(m_db, "SELECT id, name, thumb, saved_at, json_extract(record, '$.docW'), json_extract(record, '$.docH') "
+                      "FROM projects ORDER BY saved_at DESC, id");
+    while (s.step() == SQLITE_ROW)
+        infos.push_back({s.text(0), s.text(1), s.text(2), s.int64(3), int(s.int64(4)), int(s.int64(5))});
+    return infos;
+}
+
+std::optional<QString> LocalStore::takeSetAsideNotice()
+{
+    auto aside = get(kSetAsideKey);
+    if (aside)
+        remove(kSetAsideKey);
+    return aside;
 }
 
 std::vector<QString> LocalStore::projectIds()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace tc::codec {
@@ -79,6 +80,7 @@ struct Band {
     uLong crc = 0;
     uLong rawLength = 0;
     bool ok = false;
+    bool done = false;
 };
 
 // Deflates data as one raw stream into out. Streams that are not the last end with a sync flush,
@@ -117,6 +119,15 @@ void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, in
             prev.swap(cur);
             continue;
         }
+        if (std::equal(cur.begin(), cur.end(), prev.begin())) {
+            // A repeated row (empty canvas, flat colour): Up leaves nothing, as the trial below
+            // would find, and None does too where the row is all zeros and wins by coming first.
+            uint8_t* o = filtered.data() + (n + 1) * size_t(y - y0);
+            o[0] = std::all_of(cur.begin(), cur.end(), [](uint8_t v) { return v == 0; }) ? None : Up;
+            std::fill(o + 1, o + 1 + n, uint8_t(0));
+            prev.swap(cur);
+            continue;
+        }
         uint64_t bestSum = UINT64_MAX;
         for (const Filter f : {None, Sub, Up, Average, Paeth}) {
             const uint64_t sum = applyFilter(f, cur.data(), prev.data(), n, channels, trial.data());
@@ -133,10 +144,11 @@ void compressBand(const PngRowSource& rowAt, int width, int channels, int y0, in
 
     // Photographic rows hold almost no repeated strings once filtered: run-length matching
     // compresses them as well as a full match search, three times faster. Bands that shrink
-    // well (graphics, text, flat colour) get the full search too and keep the smaller result.
+    // well (graphics, text, flat colour) get the full search too and keep the smaller result,
+    // unless they are nearly empty already (a blank canvas), where a search finds nothing more.
     if (!deflateBand(filtered, last, Z_RLE, band.deflated))
         return;
-    if (band.deflated.size() * 4 < filtered.size()) {
+    if (band.deflated.size() * 4 < filtered.size() && band.deflated.size() * 1000 > filtered.size()) {
         std::vector<uint8_t> searched;
         if (!deflateBand(filtered, last, Z_FILTERED, searched))
             return;
@@ -188,6 +200,12 @@ QByteArray bigEndian32(uint32_t v)
 
 } // namespace
 
+int pngBandRows(QSize size, bool opaque)
+{
+    const size_t filteredRow = size_t(std::max(1, size.width())) * (opaque ? 3 : 4) + 1;
+    return int(std::clamp<size_t>(kBandBytes / filteredRow, 1, size_t(std::max(1, size.height()))));
+}
+
 Result<QByteArray> encodePng(const Surface& s)
 {
     if (s.isNull())
@@ -195,58 +213,101 @@ Result<QByteArray> encodePng(const Surface& s)
     return encodePngRows(s.size(), s.isOpaque(), [&](int y) { return s.row(y); });
 }
 
+Result<void> writePng(const Surface& s, const ByteSink& out)
+{
+    if (s.isNull())
+        return Error{kCannotEncode};
+    return writePngRows(s.size(), s.isOpaque(), [&](int y) { return s.row(y); }, out);
+}
+
 Result<QByteArray> encodePngRows(QSize size, bool opaque, const PngRowSource& rowAt)
 {
+    QByteArray out;
+    auto written = writePngRows(size, opaque, rowAt, [&](QByteArrayView bytes) {
+        out.append(bytes);
+        return true;
+    });
+    if (!written)
+        return written.error();
+    return out;
+}
+
+Result<void> writePngRows(QSize size, bool opaque, const PngRowSource& rowAt, const ByteSink& out,
+                          const std::function<void(int below)>& released)
+{
     const int channels = opaque ? 3 : 4;
-    const size_t filteredRow = size_t(size.width()) * channels + 1;
-    const int bandRows = int(std::clamp<size_t>(kBandBytes / filteredRow, 1, size_t(size.height())));
+    const int bandRows = pngBandRows(size, opaque);
     const int bandCount = (size.height() + bandRows - 1) / bandRows;
 
-    std::vector<Band> bands(bandCount);
-    parallelFor(0, bandCount, [&](int b0, int b1) {
-        for (int b = b0; b < b1; ++b)
-            compressBand(rowAt, size.width(), channels, b * bandRows, std::min(size.height(), (b + 1) * bandRows), b + 1 == bandCount, bands[b]);
-    }, 1);
-    if (!std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.ok; }))
-        return Error{kCannotEncode};
-
-    uLong adler = bands[0].adler;
-    size_t total = 0;
-    for (size_t i = 0; i < bands.size(); ++i) {
-        if (i > 0)
-            adler = adler32_combine(adler, bands[i].adler, z_off_t(bands[i].rawLength));
-        total += bands[i].deflated.size() + 12;
-    }
-    // CMF: deflate with a 32K window; FLG: default level, and a check making CMF·FLG divisible by 31.
-    const QByteArray zlibHeader("\x78\x9c", 2);
-    const QByteArray zlibTrailer = bigEndian32(uint32_t(adler));
-
-    QByteArray out;
-    out.reserve(qsizetype(total) + 64);
-    out.append("\x89PNG\r\n\x1a\n", 8);
-    ChunkWriter writer(out);
+    QByteArray head("\x89PNG\r\n\x1a\n", 8);
+    ChunkWriter writer(head);
     QByteArray ihdr = bigEndian32(uint32_t(size.width())) + bigEndian32(uint32_t(size.height()));
     ihdr.append(char(8));                          // bit depth
     ihdr.append(char(channels == 3 ? 2 : 6));      // truecolour, with or without alpha
     ihdr.append(QByteArray(3, '\0'));              // deflate, adaptive filtering, no interlace
     writer.chunk("IHDR", ihdr);
+    if (!out(head))
+        return Error{kCannotEncode};
 
-    // One IDAT per band, with the zlib header in the first and the checksum in the last; the
-    // chunk CRCs are combined from the bands' own so that no byte is read twice.
-    for (size_t i = 0; i < bands.size(); ++i) {
-        const Band& band = bands[i];
-        const QByteArrayView prefix = i == 0 ? QByteArrayView(zlibHeader) : QByteArrayView();
-        const QByteArrayView suffix = i + 1 == bands.size() ? QByteArrayView(zlibTrailer) : QByteArrayView();
-        writer.begin("IDAT", uint32_t(prefix.size() + band.deflated.size() + suffix.size()));
-        out.append(prefix);
-        out.append(reinterpret_cast<const char*>(band.deflated.data()), qsizetype(band.deflated.size()));
-        out.append(suffix);
-        uLong crc = crcWith(crcWith(0, "IDAT"), prefix);
-        crc = crc32_combine(crc, band.crc, z_off_t(band.deflated.size()));
-        writer.be32(uint32_t(crcWith(crc, suffix)));
-    }
-    writer.chunk("IEND", {});
-    return out;
+    // Bands are taken in order and written out in order as soon as every band before them is
+    // done, so only the bands in progress are ever held, and the rows below them can go.
+    std::vector<Band> bands(static_cast<size_t>(bandCount));
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    int flushed = 0;
+    bool failed = false;
+    uLong adler = 0;
+    // CMF: deflate with a 32K window; FLG: default level, and a check making CMF·FLG divisible by 31.
+    const QByteArray zlibHeader("\x78\x9c", 2);
+    auto writeReadyBands = [&] {
+        while (!failed && flushed < bandCount && bands[size_t(flushed)].done) {
+            Band& band = bands[size_t(flushed)];
+            const bool first = flushed == 0, last = flushed + 1 == bandCount;
+            adler = first ? band.adler : adler32_combine(adler, band.adler, z_off_t(band.rawLength));
+            // One IDAT per band, with the zlib header in the first and the checksum in the last;
+            // the chunk CRCs are combined from the bands' own so that no byte is read twice.
+            const QByteArrayView prefix = first ? QByteArrayView(zlibHeader) : QByteArrayView();
+            const QByteArray suffix = last ? bigEndian32(uint32_t(adler)) : QByteArray();
+            QByteArray chunkHead;
+            ChunkWriter(chunkHead).begin("IDAT", uint32_t(prefix.size() + qsizetype(band.deflated.size()) + suffix.size()));
+            uLong crc = crcWith(crcWith(0, "IDAT"), prefix);
+            crc = crc32_combine(crc, band.crc, z_off_t(band.deflated.size()));
+            const QByteArray crcBytes = bigEndian32(uint32_t(crcWith(crc, suffix)));
+            chunkHead.append(prefix);
+            failed = !out(chunkHead) ||
+                     !out(QByteArrayView(reinterpret_cast<const char*>(band.deflated.data()), qsizetype(band.deflated.size()))) ||
+                     !out(suffix + crcBytes);
+            std::vector<uint8_t>().swap(band.deflated);
+            ++flushed;
+            // The next band still reads the last row of this one.
+            if (released && !failed)
+                released(flushed * bandRows - 1);
+        }
+    };
+    parallelFor(0, parallelism(), [&](int, int) {
+        for (;;) {
+            const int b = next.fetch_add(1);
+            {
+                std::lock_guard lock(mutex);
+                if (b >= bandCount || failed)
+                    return;
+            }
+            Band& band = bands[size_t(b)];
+            compressBand(rowAt, size.width(), channels, b * bandRows, std::min(size.height(), (b + 1) * bandRows),
+                         b + 1 == bandCount, band);
+            std::lock_guard lock(mutex);
+            band.done = true;
+            failed = failed || !band.ok;
+            writeReadyBands();
+        }
+    }, 1);
+    if (failed || flushed != bandCount)
+        return Error{kCannotEncode};
+    QByteArray tail;
+    ChunkWriter(tail).chunk("IEND", {});
+    if (!out(tail))
+        return Error{kCannotEncode};
+    return {};
 }
 
 } // namespace tc::codec

@@ -26,11 +26,19 @@ struct EditorState;
 // field is always written, so that every version of the program reads what this one writes.
 // The project store keeps the same JSON with image references instead of data URLs.
 
+// The version this program writes; a file of a later one opens with a warning.
+inline constexpr int kProjectVersion = 3;
+inline constexpr const char* kErrorLoadingProject = "Error loading project";
+inline constexpr const char* kLoadingCancelled = "Loading cancelled";
+
 // A document as a project file or a stored record holds it, complete and valid.
 struct ProjectDocument {
     int docW = 0, docH = 0;
     std::vector<Layer> layers; // index 0 on top
     int activeIdx = 0;
+    // Something the user should be told about a document that did open (a file written by a
+    // newer version); empty otherwise.
+    QString warning;
 };
 
 // The live document, sharing pixels with it (O(layers)).
@@ -45,6 +53,7 @@ struct TextDataCodec {
     std::shared_ptr<const TextData> (*fromJson)(const QJsonObject& json) = nullptr;
 };
 void setTextDataCodec(const TextDataCodec& codec);
+TextDataCodec textDataCodec();
 
 // ---- encoded layer images ----
 
@@ -64,13 +73,33 @@ struct EncodedImageCacheStats {
     long long encodes = 0, hits = 0;
 };
 EncodedImageCacheStats encodedImageCacheStats();
+// How many bytes of PNG the cache keeps (256 MB unless changed). A program that never saves a
+// project, such as a command-line export, sets 0 and keeps none.
+void setEncodedImageCacheBudget(size_t bytes);
+size_t encodedImageCacheBudget();
+
+// Layer images come only as PNG, JPEG or WebP: these decode, anything else is refused whatever
+// it claims to be (an SVG is not rendered, HTML is not read as an image).
+bool isLayerImageType(const QString& mimeType);
+Result<Surface> decodeLayerImage(const QByteArray& bytes);
 
 // ---- writing and reading the JSON ----
 
 // Writes one image as a JSON string value (with its quotes) to `out`.
 using ImageValueWriter = std::function<bool(QIODevice& out, const Surface& image)>;
-// Resolves one image value of a layer ("data" or "mask"), remembering what it decoded.
+// Resolves one image value of a layer ("data" or "mask"), remembering what it decoded. Called
+// on worker threads, several at once.
 using ImageValueReader = std::function<Result<Surface>(const QString& value)>;
+
+// Reading runs on whatever thread calls it (a worker, to keep the window responsive) and touches
+// no editor state. `progress` is told the fraction done (0..1, never decreasing) and
+// `cancelled` is asked whether to stop, both on the calling thread, often enough for a progress
+// bar; a cancelled read fails with kLoadingCancelled.
+using ReadProgress = std::function<void(double fraction)>;
+using ReadCancelled = std::function<bool()>;
+// readProjectBytes and readProjectFile (below) with progress and cancellation.
+Result<ProjectDocument> readProjectBytes(const QByteArray& bytes, const ReadProgress& progress, const ReadCancelled& cancelled = {});
+Result<ProjectDocument> readProjectFile(const QString& path, const ReadProgress& progress, const ReadCancelled& cancelled = {});
 
 // Streams the JSON to `out`. A group header without pixels is written as a 1 x 1 transparent
 // image, as readers expect an image in every layer.
@@ -78,30 +107,20 @@ bool writeProjectJson(QIODevice& out, const ProjectDocument& document, const Ima
 // Validates everything before anything of the document is kept: the JSON, every field's type,
 // the sizes (document within 1..kMaxSurfaceSide per side, decoded pixels within the memory
 // budget), a non-empty layer list and every layer image. Missing optional fields take their
-// defaults. Images are decoded in parallel.
-Result<ProjectDocument> readProjectJson(const QByteArray& json, const ImageValueReader& readImage);
+// defaults; numbers beyond what the editor itself writes are brought within it (an opacity to
+// 0..1, a shadow blur to at most 60, ...), names are cut to kMaxLayerNameLength, colours that are
+// not "#rrggbb" take their default. Images are decoded on workers as they are met.
+Result<ProjectDocument> readProjectJson(const QByteArray& json, const ImageValueReader& readImage,
+                                        const ReadProgress& progress = {}, const ReadCancelled& cancelled = {});
 
 // The project file itself: images as PNG data URLs.
 bool writeProjectFile(QIODevice& out, const ProjectDocument& document);
 // Written through a temporary file beside `path` that replaces it only when complete.
 Result<void> writeProjectFile(const QString& path, const ProjectDocument& document);
+// The file is read as a stream: each layer's data URL is decoded while it is read and its image
+// on a worker as soon as the first bytes arrive, so neither the file nor its images' encoded
+// bytes are ever whole in memory. Layer data is taken only from PNG, JPEG and WebP data URLs.
 Result<ProjectDocument> readProjectBytes(const QByteArray& bytes);
 Result<ProjectDocument> readProjectFile(const QString& path);
-
-// ---- operations ----
-
-// The active tab's name with every character other than ASCII letters, digits, "_", "-", "."
-// and blank removed ("project" when nothing remains or there is no tab), + ".tcm".
-QString projectFileName(const EditorState& state);
-// Save Project: writes the live document to `path` (the save dialog proposed projectFileName),
-// reports "Project saved: " + the file's name and marks the document clean.
-bool saveProject(EditorState& state, const QString& path);
-// Open Project: replaces the live document in the current tab (which keeps its name) and records
-// "Load Project"; the document gets a fresh project id. Any bad file reports "Error loading
-// project" and leaves the document, history and tabs as they were.
-bool loadProject(EditorState& state, const QString& path);
-// The project as a document of its own, in a new active tab named after the file.
-bool openProjectInNewTab(EditorState& state, const QString& path);
-bool loadProjectBytes(EditorState& state, const QByteArray& bytes);
 
 } // namespace tc

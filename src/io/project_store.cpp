@@ -1,11 +1,14 @@
 #include "io/project_store.h"
 
+#include "core/background_task.h"
 #include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/tabs.h"
+#include "io/auto_save.h"
 #include "io/data_url.h"
+#include "io/image_commands.h"
 #include "io/image_codec.h"
 
 #include <QBuffer>
@@ -16,9 +19,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tc {
 namespace {
@@ -41,21 +46,14 @@ bool updateRecent(LocalStore& store, const std::function<bool(std::vector<Recent
     });
 }
 
-Layer whiteBackground(int w, int h)
-{
-    Layer background("Background", w, h);
-    background.canvas.fill(0xffffffff);
-    return background;
-}
-
-DocumentReplacement blankDocument(int w, int h)
+DocumentReplacement blankDocument(int w, int h, TaskProgress& progress)
 {
     if (!isValidSurfaceSize(w, h))
         w = 1200, h = 800;
     DocumentReplacement r;
     r.docW = w;
     r.docH = h;
-    r.layers.push_back(whiteBackground(w, h));
+    r.layers.push_back(_filledLayer("Background", w, h, 0xffffffff, progress));
     r.historyLabel = "New Document";
     return r;
 }
@@ -168,52 +166,86 @@ bool wsAddRecent(const QString& name, int width, int height, const QString& thum
     });
 }
 
-bool wsRenameRecent(int index, const QString& name)
+bool wsRenameProject(const QString& id, const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || id.isEmpty())
         return false;
-    return updateRecent(localStore(), [&](std::vector<RecentEntry>& list) {
-        if (index < 0 || index >= int(list.size()))
-            return false;
-        list[index].name = trimmed;
-        return true;
+    LocalStore& store = localStore();
+    return updateRecent(store, [&](std::vector<RecentEntry>& list) {
+        for (RecentEntry& e : list)
+            if (e.id == id)
+                e.name = trimmed;
+        return store.renameProject(id, trimmed);
     });
 }
 
-std::optional<QString> wsDuplicateRecent(int index)
+std::optional<QString> wsDuplicateProject(const QString& id)
 {
+    const auto original = wsProjectEntry(id);
+    if (!original)
+        return std::nullopt;
     LocalStore& store = localStore();
-    std::optional<QString> made;
+    RecentEntry copy = *original;
+    copy.id = newProjectId();
+    copy.name += " Copy";
+    copy.date = nowMs();
     const bool ok = updateRecent(store, [&](std::vector<RecentEntry>& list) {
-        if (index < 0 || index >= int(list.size()))
+        if (!store.copyProject(id, copy.id) || !store.renameProject(copy.id, copy.name))
             return false;
-        RecentEntry copy = list[index];
-        copy.id = newProjectId();
-        copy.name += " Copy";
-        copy.date = nowMs();
-        if (!store.copyProject(list[index].id, copy.id))
-            return false;
-        made = copy.id;
-        list.insert(list.begin() + index + 1, std::move(copy));
+        // Right after the original, or at the head when the original is no longer listed.
+        const auto at = std::find_if(list.begin(), list.end(), [&](const RecentEntry& e) { return e.id == id; });
+        list.insert(at == list.end() ? list.begin() : at + 1, copy);
         if (int(list.size()) > kMaxRecentProjects)
             list.resize(kMaxRecentProjects);
         return true;
     });
-    return ok ? made : std::nullopt;
+    return ok ? std::optional<QString>(copy.id) : std::nullopt;
 }
 
-bool wsDeleteRecent(int index)
+bool wsDeleteProject(const QString& id)
 {
+    if (id.isEmpty())
+        return false;
     LocalStore& store = localStore();
     return updateRecent(store, [&](std::vector<RecentEntry>& list) {
-        if (index < 0 || index >= int(list.size()))
-            return false;
-        if (!list[index].id.isEmpty() && !store.deleteProject(list[index].id))
-            return false;
-        list.erase(list.begin() + index);
-        return true;
+        std::erase_if(list, [&](const RecentEntry& e) { return e.id == id; });
+        return store.deleteProject(id);
     });
+}
+
+std::vector<RecentEntry> wsAllProjects()
+{
+    std::vector<RecentEntry> all = wsRecentProjects();
+    for (const StoredProjectInfo& info : localStore().projectInfos()) {
+        const auto listed = std::find_if(all.begin(), all.end(), [&](const RecentEntry& e) { return e.id == info.id; });
+        if (listed != all.end())
+            continue;
+        all.push_back(RecentEntry{info.id, info.name.isEmpty() ? QStringLiteral("Untitled") : info.name, info.width,
+                                  info.height, info.thumb, info.savedAt});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const RecentEntry& a, const RecentEntry& b) { return a.date > b.date; });
+    return all;
+}
+
+int highestUntitledNumber()
+{
+    static const QRegularExpression untitled("^Untitled (\\d{1,9})$");
+    int highest = 0;
+    for (const RecentEntry& e : wsAllProjects())
+        if (const auto m = untitled.match(e.name); m.hasMatch())
+            highest = std::max(highest, m.captured(1).toInt());
+    return highest;
+}
+
+std::optional<RecentEntry> wsProjectEntry(const QString& id)
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    for (RecentEntry& e : wsAllProjects())
+        if (e.id == id)
+            return std::move(e);
+    return std::nullopt;
 }
 
 QString recentAgeText(qint64 dateMs, qint64 now)
@@ -267,7 +299,7 @@ Result<ProjectDocument> projectFromStored(const StoredProject& stored)
         const auto it = stored.images.find(hash);
         if (it == stored.images.end())
             return Error{"A layer image is missing from the store"};
-        auto surface = decodeImage(it->second);
+        auto surface = decodeLayerImage(it->second);
         if (surface)
             rememberEncodedImage(*surface, it->second, hash);
         return surface;
@@ -303,7 +335,7 @@ QString projectThumbnail(const ProjectDocument& document)
 bool storeProjectAndRecent(LocalStore& store, const QString& id, const StoredProject& stored, const RecentEntry& entry)
 {
     return store.transaction([&] {
-        if (!store.putProject(id, stored, entry.date))
+        if (!store.putProject(id, stored, entry.date, entry.name, entry.thumb))
             return false;
         std::vector<RecentEntry> list = recentFromJson(store.get(kRecentProjectsKey).value_or(QString()));
         return store.set(kRecentProjectsKey, recentToJson(withRecentEntry(std::move(list), entry)));
@@ -336,12 +368,12 @@ bool wsDeleteProjectData(const QString& id)
 
 // ---- welcome screen ----
 
-void wsOpenProject(EditorState& state, int cardIndex)
+void wsOpenProject(EditorState& state, const QString& id)
 {
-    const std::vector<RecentEntry> list = wsRecentProjects();
-    if (cardIndex < 0 || cardIndex >= int(list.size()))
+    const std::optional<RecentEntry> found = wsProjectEntry(id);
+    if (!found)
         return;
-    const RecentEntry& entry = list[cardIndex];
+    const RecentEntry entry = *found;
 
     // Two live copies of one record would write over each other: show the open one.
     if (const int open = tabOfProject(state, entry.id); open >= 0) {
@@ -352,62 +384,93 @@ void wsOpenProject(EditorState& state, int cardIndex)
         return;
     }
 
-    auto loaded = entry.id.isEmpty() ? Result<std::optional<ProjectDocument>>(std::nullopt) : wsLoadProjectData(entry.id);
-    if (loaded && *loaded) {
-        replaceDocument(state, toReplacement(std::move(**loaded), "Restore Project"));
-    } else {
-        replaceDocument(state, blankDocument(entry.width, entry.height));
-        if (!loaded)
-            toast(state, QStringLiteral("The saved project could not be read \u2014 opened a blank document"));
-    }
-    _setLiveProjectId(state, entry.id.isEmpty() ? newProjectId() : entry.id);
-    nameActiveTab(state, entry.name);
+    struct Loaded {
+        std::optional<ProjectDocument> document;
+        bool unreadable = false;
+        DocumentReplacement blank;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    BackgroundTask task;
+    task.label = "Opening " + entry.name + "\u2026";
+    task.work = [loaded, entry](TaskProgress& progress) {
+        auto record = wsLoadProjectData(entry.id);
+        if (record && *record)
+            loaded->document = std::move(**record);
+        else
+            loaded->blank = blankDocument(entry.width, entry.height, progress);
+        loaded->unreadable = !record;
+    };
+    task.finish = [&state, loaded, entry] {
+        flushPendingAutoSave(state);
+        if (loaded->document) {
+            replaceDocument(state, toReplacement(std::move(*loaded->document), "Restore Project"));
+            _setLiveProjectId(state, entry.id);
+        } else {
+            replaceDocument(state, std::move(loaded->blank));
+            // A record that cannot be read is never written over: the stand-in gets an id of its
+            // own, is stored only once edited, and the record stays until the user deletes it.
+            _setLiveProjectId(state, loaded->unreadable ? newProjectId() : entry.id);
+            state._placeholder = loaded->unreadable;
+            if (loaded->unreadable)
+                toast(state, "Cannot open \"" + entry.name +
+                                 "\": the saved project cannot be read. It is kept until you delete it; a blank document "
+                                 "opened instead");
+        }
+        nameActiveTab(state, entry.name);
+    };
+    runTask(state, std::move(task));
 }
 
 void wsCreateProject(EditorState& state, int width, int height, const QString& name)
 {
     if (!isValidSurfaceSize(width, height))
         return;
-    const QString id = newProjectId();
-    replaceDocument(state, blankDocument(width, height));
-    _setLiveProjectId(state, id);
-    nameActiveTab(state, name);
-    wsAddRecent(state.projects.empty() ? QStringLiteral("Untitled") : state.projects[state.activeTabIdx].name, width,
-                height, QString(), id);
-}
-
-bool wsOpenImageFile(EditorState& state, const QString& path)
-{
-    auto image = decodeImageFile(path);
-    if (!image)
-        return false;
-    const QFileInfo file(path);
-    Layer layer;
-    layer.name = file.fileName();
-    layer.canvas = std::move(*image);
-    DocumentReplacement r;
-    r.docW = layer.width();
-    r.docH = layer.height();
-    r.layers.push_back(std::move(layer));
-    r.historyLabel = "Open Image";
-    replaceDocument(state, std::move(r));
-    _setLiveProjectId(state, newProjectId());
-    nameActiveTab(state, file.completeBaseName());
-    // FIXME: store the before picture for the before/after compare once it exists.
-    return true;
-}
-
-std::optional<QSize> wsNewProjectSize(const QString& widthText, const QString& heightText)
-{
-    auto side = [](const QString& text, int fallback) {
-        bool ok = false;
-        const int v = text.trimmed().toInt(&ok);
-        return !ok || v == 0 ? fallback : v;
+    auto blank = std::make_shared<DocumentReplacement>();
+    BackgroundTask task;
+    task.label = QString("Creating a %1 \u00d7 %2 project\u2026").arg(width).arg(height);
+    task.work = [blank, width, height](TaskProgress& progress) { *blank = blankDocument(width, height, progress); };
+    task.finish = [&state, blank, name, width, height] {
+        if (blank->layers.empty() || blank->layers[0].canvas.isNull()) {
+            toast(state, "Not enough memory for a project of this size");
+            return;
+        }
+        flushPendingAutoSave(state);
+        const QString id = newProjectId();
+        replaceDocument(state, std::move(*blank));
+        _setLiveProjectId(state, id);
+        nameActiveTab(state, name);
+        wsAddRecent(state.projects.empty() ? QStringLiteral("Untitled") : state.projects[state.activeTabIdx].name,
+                    width, height, QString(), id);
     };
-    const QSize size(side(widthText, 1920), side(heightText, 1080));
-    if (!isValidSurfaceSize(size.width(), size.height()))
-        return std::nullopt;
-    return size;
+    runTask(state, std::move(task));
+}
+
+void wsOpenImageFile(EditorState& state, const QString& path)
+{
+    // The image takes the active tab, as a project of its own.
+    openImageFile(state, path, [](EditorState& s, const QString& tabName) {
+        flushPendingAutoSave(s);
+        _setLiveProjectId(s, newProjectId());
+        nameActiveTab(s, tabName);
+    });
+    // FIXME: store the before picture for the before/after compare once it exists.
+}
+
+Result<QSize> wsNewProjectSize(const QString& widthText, const QString& heightText)
+{
+    auto side = [](const QString& text, int fallback) -> std::optional<int> {
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        if (!ok || v == 0)
+            return fallback;
+        if (v < 1 || v > kMaxSurfaceSide)
+            return std::nullopt;
+        return int(v);
+    };
+    const auto w = side(widthText, 1920), h = side(heightText, 1080);
+    if (!w || !h)
+        return Error{"Width and height must be whole numbers from 1 to " + std::to_string(kMaxSurfaceSide) + " px"};
+    return QSize(*w, *h);
 }
 
 } // namespace tc

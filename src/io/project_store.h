@@ -51,13 +51,24 @@ std::vector<RecentEntry> wsRecentProjects();
 // Puts an entry stamped with the current time at the head of the list. False when the store
 // refused.
 bool wsAddRecent(const QString& name, int width, int height, const QString& thumb, const QString& id);
-// Card menu actions on the entry at `index`. Rename: a non-blank name, trimmed, replaces the
-// entry's name only. Duplicate: a new id, an entry named name + " Copy" with the current time
-// right after the original, and a copy of the stored record when there is one; gives the new
-// id. Delete: the stored record and the entry.
-bool wsRenameRecent(int index, const QString& name);
-std::optional<QString> wsDuplicateRecent(int index);
-bool wsDeleteRecent(int index);
+// Every project the welcome screen reaches ("All projects…"): each recent entry (a project not
+// saved yet has only its entry) and each stored record, the most recent first. A record off the
+// recent list shows the name and thumbnail it was last saved with.
+std::vector<RecentEntry> wsAllProjects();
+// The largest N of the projects named "Untitled N", 0 when none: new documents count on from it,
+// so that their names do not repeat those in the store.
+int highestUntitledNumber();
+// The entry of `id` in wsAllProjects().
+std::optional<RecentEntry> wsProjectEntry(const QString& id);
+
+// Card menu actions, by project id: auto-save reorders the list under an open menu. Rename: a
+// non-blank name, trimmed, replaces the entry's name and the stored record's shown name.
+// Duplicate: a new id, an entry named name + " Copy" with the current time right after the
+// original (at the head when the original is off the list), and a copy of the stored record when
+// there is one; gives the new id. Delete: the stored record and the entry.
+bool wsRenameProject(const QString& id, const QString& name);
+std::optional<QString> wsDuplicateProject(const QString& id);
+bool wsDeleteProject(const QString& id);
 
 // "just now", "Nm ago", "Nh ago", "Nd ago" (each rounded down), else the local short date.
 QString recentAgeText(qint64 dateMs, qint64 nowMs);
@@ -84,21 +95,25 @@ Result<std::optional<ProjectDocument>> wsLoadProjectData(const QString& id);
 bool wsDeleteProjectData(const QString& id);
 
 // ---- welcome screen ----
+//
+// Each replaces the live document in the active tab, after handing what a pending auto-save would
+// write to the store. The record is read and decoded, and a large blank page made, as a
+// background task (core/background_task.h).
 
-// Opens the recent entry at `cardIndex` in the active tab, named after the entry, recording
-// "Restore Project". A document already open in a tab under that id is switched to instead. No
-// record: a blank white document of the entry's size ("New Document"); a record that cannot be
-// read does the same and says so.
-void wsOpenProject(EditorState& state, int cardIndex);
+// Opens the project `id` named after its entry, recording "Restore Project". A document already
+// open in a tab under that id is switched to instead. No record: a blank white document of the
+// entry's size ("New Document"). A record that cannot be read is said so and never written over:
+// a blank stand-in with an id of its own opens, stored only once it is edited.
+void wsOpenProject(EditorState& state, const QString& id);
 // A new project: a fresh id, a white width x height document in the active tab named `name` (or
 // "Untitled"), "New Document", and a recent entry without thumbnail at once.
 void wsCreateProject(EditorState& state, int width, int height, const QString& name);
 // An image dropped on the welcome screen: a fresh id, one layer named after the file, "Open
-// Image", the tab named after the file without its last extension. False (and nothing changed)
-// when the file does not decode.
-bool wsOpenImageFile(EditorState& state, const QString& path);
-// The Create New Project dialog's size fields: empty, unreadable or 0 gives 1920 x 1080; nothing
-// when a value is negative or beyond 16000 (the dialog stays open).
-std::optional<QSize> wsNewProjectSize(const QString& widthText, const QString& heightText);
+// Image", the tab named after the file without its last extension. A file that does not open is
+// reported and changes nothing.
+void wsOpenImageFile(EditorState& state, const QString& path);
+// The Create New Project dialog's size fields: empty, unreadable or 0 gives 1920 x 1080; a value
+// below 1 or beyond 16000 is refused with a message that says the range (the dialog stays open).
+Result<QSize> wsNewProjectSize(const QString& widthText, const QString& heightText);
 
 } // namespace tc

@@ -71,8 +71,9 @@ std::optional<Error> checkGifHeader(QByteArrayView b)
     return corrupt();
 }
 
-// Reads the declared size, and for uncompressed pixels checks that all of them are there.
-std::optional<Error> checkBmpHeader(QByteArrayView b)
+// Reads the declared size, and for uncompressed pixels checks that all of them are there. A
+// negative height declares rows stored top first; the size is the same either way.
+Result<QSize> checkBmpHeader(QByteArrayView b)
 {
     constexpr uint32_t kCoreHeader = 12;
     constexpr uint32_t kUncompressed = 0, kBitFields = 3, kAlphaBitFields = 6;
@@ -84,18 +85,19 @@ std::optional<Error> checkBmpHeader(QByteArrayView b)
     const long long h = core ? littleEndian(b, 20, 2) : std::llabs(int32_t(littleEndian(b, 22, 4)));
     const int bitsPerPixel = int(littleEndian(b, core ? 24 : 28, 2));
     if (auto error = checkDimensions(w, h))
-        return error;
+        return *error;
     const uint32_t compression = core || b.size() < 34 ? kUncompressed : littleEndian(b, 30, 4);
     if (compression == kUncompressed || compression == kBitFields || compression == kAlphaBitFields) {
         const long long rowBytes = (w * bitsPerPixel + 31) / 32 * 4;
         if (pixelOffset + rowBytes * h > b.size())
             return corrupt();
     }
-    return std::nullopt;
+    return QSize(int(w), int(h));
 }
 
-// The first frame only.
-Result<Surface> decodeWithQt(const QByteArray& bytes, const char* format)
+// The first frame only. `declared` is the size the caller read from the header, when Qt's own
+// reading of it cannot be trusted (it reports a top-down BMP's negative height as it is).
+Result<Surface> decodeWithQt(const QByteArray& bytes, const char* format, std::optional<QSize> declared = {})
 {
     raiseAllocationLimit();
     QBuffer buffer;
@@ -103,7 +105,7 @@ Result<Surface> decodeWithQt(const QByteArray& bytes, const char* format)
     if (!buffer.open(QIODevice::ReadOnly))
         return corrupt();
     QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
+    const QSize size = declared.value_or(reader.size());
     if (auto error = checkDimensions(size.width(), size.height()))
         return *error;
     QImage image;
@@ -123,9 +125,10 @@ Result<Surface> decodeGif(const QByteArray& bytes)
 
 Result<Surface> decodeBmp(const QByteArray& bytes)
 {
-    if (auto error = checkBmpHeader(bytes))
-        return *error;
-    return decodeWithQt(bytes, "bmp");
+    const auto size = checkBmpHeader(bytes);
+    if (!size)
+        return size.error();
+    return decodeWithQt(bytes, "bmp", *size);
 }
 
 } // namespace tc::codec

@@ -21,18 +21,34 @@ QString sanitizeFileName(const QString& name)
     return out;
 }
 
+QString withDefaultSuffix(const QString& path, const QStringList& suffixes)
+{
+    if (suffixes.isEmpty() || path.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    for (const QString& s : suffixes)
+        if (suffix.compare(s, Qt::CaseInsensitive) == 0)
+            return path;
+    return path + '.' + suffixes.front();
+}
+
 Result<void> saveFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
     QSaveFile file(path);
-    const Error failed{("Could not save " + QFileInfo(path).fileName()).toStdString()};
+    // The system's reason when it gave one ("No such file or directory", "No space left on device").
+    const auto failed = [&] {
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        return Error{("Could not save " + QFileInfo(path).fileName() + (why.isEmpty() ? QString() : ": " + why)).toStdString()};
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return failed;
+        return failed();
     if (!write(file)) {
+        const Error error = failed();
         file.cancelWriting();
-        return failed;
+        return error;
     }
     if (!file.commit())
-        return failed;
+        return failed();
     return {};
 }
 

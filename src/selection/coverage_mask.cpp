@@ -261,6 +261,31 @@ void blurColumns(QImage& mask, const std::array<Box, 3>& boxes, int pad)
     }, 1);
 }
 
+// Copies the part of a mask selection's coverage that falls on `grid` (Format_Alpha8) whose pixel
+// (0, 0) lies at document pixel `origin`; everything else of the grid becomes 0.
+void copyCoverage(const Selection& selection, QImage& grid, QPoint origin)
+{
+    const QImage& src = *selection.coverage;
+    // Grid pixel (u, v) reads coverage pixel (u + dx, v + dy).
+    const int dx = origin.x() - int(selection.x), dy = origin.y() - int(selection.y);
+    const int w = grid.width();
+    const int u0 = std::clamp(-dx, 0, w), u1 = std::clamp(src.width() - dx, u0, w);
+    const Rows rows(grid);
+    parallelFor(0, grid.height(), [&](int v0, int v1) {
+        for (int v = v0; v < v1; ++v) {
+            uint8_t* row = rows[v];
+            const int cy = v + dy;
+            if (cy < 0 || cy >= src.height() || u1 <= u0) {
+                std::memset(row, 0, size_t(w));
+                continue;
+            }
+            std::memset(row, 0, size_t(u0));
+            std::memcpy(row + u0, src.constScanLine(cy) + u0 + dx, size_t(u1 - u0));
+            std::memset(row + u1, 0, size_t(w - u1));
+        }
+    }, 64);
+}
+
 } // namespace
 
 QImage selectionMask(const Selection& selection, int docW, int docH)
@@ -268,19 +293,11 @@ QImage selectionMask(const Selection& selection, int docW, int docH)
     QImage out(std::max(docW, 0), std::max(docH, 0), QImage::Format_Alpha8);
     if (out.isNull())
         return out;
-    if (selection.mask) {
-        const QImage& src = *selection.mask;
-        const int common = std::min(src.width(), docW);
-        const Rows rows(out);
-        parallelFor(0, docH, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                uint8_t* row = rows[y];
-                const int copied = y < src.height() ? common : 0;
-                if (copied > 0)
-                    std::memcpy(row, src.constScanLine(y), size_t(copied));
-                std::memset(row + copied, 0, size_t(docW - copied));
-            }
-        }, 64);
+    if (selection.isMask()) {
+        if (selection.coverage)
+            copyCoverage(selection, out, QPoint(0, 0));
+        else
+            zeroFill(out);
         return out;
     }
     zeroFill(out);
@@ -299,26 +316,12 @@ QImage selectionCoverageIn(const Selection& selection, QRect area, QPointF origi
     QImage out(area.size(), QImage::Format_Alpha8);
     if (out.isNull())
         return out;
-    if (selection.mask) {
-        const QImage& src = *selection.mask;
-        const int dx = int(std::lround(origin.x())), dy = int(std::lround(origin.y()));
-        // Grid column u reads mask column u + dx.
-        const int u0 = std::clamp(-dx - area.left(), 0, area.width());
-        const int u1 = std::clamp(src.width() - dx - area.left(), u0, area.width());
-        const Rows rows(out);
-        parallelFor(0, area.height(), [&](int v0, int v1) {
-            for (int v = v0; v < v1; ++v) {
-                uint8_t* row = rows[v];
-                const int my = area.top() + v + dy;
-                if (my < 0 || my >= src.height() || u1 <= u0) {
-                    std::memset(row, 0, size_t(area.width()));
-                    continue;
-                }
-                std::memset(row, 0, size_t(u0));
-                std::memcpy(row + u0, src.constScanLine(my) + area.left() + u0 + dx, size_t(u1 - u0));
-                std::memset(row + u1, 0, size_t(area.width() - u1));
-            }
-        }, 64);
+    if (selection.isMask()) {
+        const QPoint whole(int(std::lround(origin.x())), int(std::lround(origin.y())));
+        if (selection.coverage)
+            copyCoverage(selection, out, whole + area.topLeft());
+        else
+            zeroFill(out);
         return out;
     }
     zeroFill(out);
@@ -344,13 +347,16 @@ void mergeShape(QImage& mask, const Selection& shape, CoverageOp op)
             for (int i = 0; i < n; ++i)
                 m[i] = std::min<uint8_t>(m[i], uint8_t(255 - s[i]));
     };
-    if (shape.mask) {
-        const QImage& s = *shape.mask;
-        const int w = std::min(mask.width(), s.width());
+    if (shape.isMask()) {
+        // Beyond its coverage rectangle a mask covers nothing, which changes nothing either way.
+        if (!shape.coverage)
+            return;
+        const QImage& s = *shape.coverage;
+        const QRect over = shape.coverageRect() & mask.rect();
         const Rows rows(mask);
-        parallelFor(0, std::min(mask.height(), s.height()), [&](int y0, int y1) {
+        parallelFor(over.top(), over.bottom() + 1, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y)
-                combine(rows[y], s.constScanLine(y), w);
+                combine(rows[y] + over.left(), s.constScanLine(y - int(shape.y)) + (over.left() - int(shape.x)), over.width());
         }, 64);
         return;
     }
@@ -421,10 +427,7 @@ std::optional<Selection> selectionFromMask(QImage mask, int feather)
     const QRect bounds = coverageBounds(mask);
     if (bounds.isEmpty())
         return std::nullopt;
-    Selection s = Selection::of(Selection::Type::Rect, bounds.x(), bounds.y(), bounds.width(), bounds.height());
-    s.feather = feather;
-    s.mask = std::make_shared<const QImage>(std::move(mask));
-    return s;
+    return Selection::ofCoverage(bounds == mask.rect() ? std::move(mask) : mask.copy(bounds), bounds.topLeft(), feather);
 }
 
 } // namespace tc

@@ -27,8 +27,8 @@ QPoint wholeOffset(QPointF origin)
 // point `origin`.
 QRect coverageArea(const Selection& s, QPointF origin)
 {
-    if (s.mask)
-        return s.bounds().toAlignedRect().translated(-wholeOffset(origin));
+    if (s.isMask())
+        return s.coverageRect().translated(-wholeOffset(origin));
     return s.bounds().normalized().translated(-origin).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
@@ -80,9 +80,7 @@ std::optional<Selection> combineSelection(const std::optional<Selection>& curren
         return selectionFromMask(feathered(shape), feather);
     }
     QImage mask = selectionMask(*current, docW, docH);
-    Selection piece = shape;
-    if (feather > 0)
-        piece.mask = std::make_shared<const QImage>(feathered(shape));
+    const Selection piece = feather > 0 ? Selection::ofCoverage(feathered(shape), QPoint(0, 0)) : shape;
     mergeShape(mask, piece, mode == SelectionMode::Add ? CoverageOp::Add : CoverageOp::Subtract);
     return selectionFromMask(std::move(mask), feather);
 }
@@ -196,28 +194,28 @@ void deleteSelection(EditorState& state)
 void _clipToSelection(Canvas2D& canvas, const Selection& s, double ox, double oy)
 {
     canvas.beginPath();
-    if (s.mask) {
+    if (s.isMask()) {
         const QTransform t = canvas.getTransform();
-        if (t.type() <= QTransform::TxTranslate) {
-            canvas.clipToCoverage(*s.mask, QPoint(int(std::lround(ox + t.dx())), int(std::lround(oy + t.dy()))));
+        if (s.coverage && t.type() <= QTransform::TxTranslate) {
+            canvas.clipToCoverage(*s.coverage, QPoint(int(std::lround(s.x + ox + t.dx())), int(std::lround(s.y + oy + t.dy()))));
             return;
         }
         // Under a scale or rotation the coverage becomes a path: each partly covered pixel a
         // sliver as wide as its coverage (within 2 levels once rasterised).
-        const QImage& m = *s.mask;
-        const QRect area = s.bounds().toAlignedRect() & m.rect();
-        for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QImage m = s.coverage ? *s.coverage : QImage();
+        const double left = s.x + ox, top = s.y + oy;
+        for (int y = 0; y < m.height(); ++y) {
             const uint8_t* row = m.constScanLine(y);
-            for (int x = area.left(); x <= area.right();) {
+            for (int x = 0; x < m.width();) {
                 if (row[x] == 255) {
                     const int start = x;
-                    while (x <= area.right() && row[x] == 255)
+                    while (x < m.width() && row[x] == 255)
                         ++x;
-                    canvas.rect(start + ox, y + oy, x - start, 1);
+                    canvas.rect(left + start, top + y, x - start, 1);
                     continue;
                 }
                 if (row[x])
-                    canvas.rect(x + ox, y + oy, row[x] / 255.0, 1);
+                    canvas.rect(left + x, top + y, row[x] / 255.0, 1);
                 ++x;
             }
         }
@@ -241,7 +239,7 @@ std::optional<std::vector<uint8_t>> _selectionToMaskScaled(const EditorState& st
         return std::nullopt;
     const Selection& s = *state.selection;
     std::vector<uint8_t> out(size_t(w) * size_t(h), 0);
-    if (!s.mask) {
+    if (!s.isMask()) {
         QImage img(w, h, QImage::Format_Alpha8);
         img.fill(0);
         {
@@ -258,8 +256,12 @@ std::optional<std::vector<uint8_t>> _selectionToMaskScaled(const EditorState& st
         return out;
     }
     // A mask: the coverage under each output pixel, its centre's pixel when magnifying, the
-    // average of the pixels it spans when reducing.
-    const QImage& m = *s.mask;
+    // average of the pixels it spans when reducing (document pixels beyond the coverage
+    // rectangle cover nothing).
+    if (!s.coverage)
+        return out;
+    const QImage& m = *s.coverage;
+    const int mx = int(s.x), my = int(s.y);
     auto span = [scale](int i) {
         if (scale >= 1) {
             const int c = int(std::floor((i + 0.5) / scale));
@@ -274,10 +276,10 @@ std::optional<std::vector<uint8_t>> _selectionToMaskScaled(const EditorState& st
             for (int x = 0; x < w; ++x) {
                 const auto [mx0, mx1] = span(x);
                 uint32_t sum = 0;
-                for (int my = std::max(0, my0); my < std::min(my1, m.height()); ++my) {
-                    const uint8_t* row = m.constScanLine(my);
-                    for (int mx = std::max(0, mx0); mx < std::min(mx1, m.width()); ++mx)
-                        sum += row[mx];
+                for (int j = std::max(0, my0 - my); j < std::min(my1 - my, m.height()); ++j) {
+                    const uint8_t* row = m.constScanLine(j);
+                    for (int i = std::max(0, mx0 - mx); i < std::min(mx1 - mx, m.width()); ++i)
+                        sum += row[i];
                 }
                 const uint32_t count = uint32_t(my1 - my0) * uint32_t(mx1 - mx0);
                 out[size_t(y) * w + x] = sum > 127 * count;

@@ -189,15 +189,18 @@ QPainterPath coverageOutline(const QImage& mask)
 
 QPainterPath selectionOutline(const Selection& s)
 {
-    if (s.mask) {
+    if (s.isMask()) {
+        if (!s.coverage)
+            return {};
+        // Kept in the coverage's own pixels, so a moved selection reuses it.
         OutlineCache& cache = outlineCache();
         std::lock_guard guard(cache.lock);
-        if (cache.key != s.mask.get() || cache.mask.lock() != s.mask) {
-            cache.outline = coverageOutline(*s.mask);
-            cache.mask = s.mask;
-            cache.key = s.mask.get();
+        if (cache.key != s.coverage.get() || cache.mask.lock() != s.coverage) {
+            cache.outline = coverageOutline(*s.coverage);
+            cache.mask = s.coverage;
+            cache.key = s.coverage.get();
         }
-        return cache.outline;
+        return cache.outline.translated(s.x, s.y);
     }
     QPainterPath p;
     switch (s.type) {
@@ -210,6 +213,8 @@ QPainterPath selectionOutline(const Selection& s)
     case Selection::Type::Lasso:
         if (s.path.size() > 2)
             p = s.shapePath();
+        break;
+    case Selection::Type::Mask:
         break;
     }
     return p;

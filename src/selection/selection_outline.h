@@ -14,7 +14,7 @@ struct EditorState;
 // The line the marching ants trace, in document coordinates: a "rect" through its edge pixels'
 // centres (x + 0.5, y + 0.5, w by h), an "ellipse" in its box, a "lasso" as its closed polygon
 // (nothing for 2 points or fewer), a mask as its contour at 50 % coverage. The contour of the
-// last mask asked for is kept, so the ants' ten redraws a second cost nothing.
+// last coverage asked for is kept, so the ants' ten redraws a second cost nothing.
 QPainterPath selectionOutline(const Selection& selection);
 
 // The contour of a coverage mask where it crosses 50 %: closed subpaths through the pixel

@@ -107,7 +107,7 @@ QRect softDab(Surface& surface, double cx, double cy, double r, double inner, do
     return area;
 }
 
-QRegion drawSmooth(Surface& surface, double x0, double y0, double x1, double y1, const BrushDab& dab)
+QRegion drawSmooth(Surface& surface, double x0, double y0, double x1, double y1, const BrushDab& dab, double& nextDab)
 {
     const double p = std::clamp(dab.pressure, 0.0, 1.0);
     const double size = dab.size * (0.3 + 0.7 * p);
@@ -136,15 +136,19 @@ QRegion drawSmooth(Surface& surface, double x0, double y0, double x1, double y1,
             c.stroke();
         }
     } else {
-        // Overlapping dabs 8 % of the size apart, each fainter by how much they overlap.
+        // Overlapping dabs 8 % of the size apart along the whole stroke, each fainter by how much
+        // they overlap. The distance to the next dab carries over from segment to segment, so
+        // the dabs lie evenly whatever the pointer's pace: no dab doubles up at an event point.
         const double spacing = std::max(1.0, size * 0.08);
-        const int steps = std::max(1, int(std::ceil(std::hypot(x1 - x0, y1 - y0) / spacing)));
         const double alpha = opacity * std::min(1.0, spacing / (size * 0.3));
         const double inner = r * std::clamp(dab.hardness, 0.0, 1.0);
-        for (int i = 0; i <= steps; ++i) {
-            const double t = double(i) / steps;
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        double at = std::clamp(nextDab, 0.0, spacing); // a smaller size since: no wider gap
+        for (; at <= length; at += spacing) {
+            const double t = length > 0 ? at / length : 0;
             softDab(surface, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, r, inner, alpha, dab.colour, dab.erase);
         }
+        nextDab = at - length;
     }
     const QRectF reach = QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)))
                              .adjusted(-r - 2, -r - 2, r + 2, r + 2);
@@ -464,11 +468,12 @@ void setSymmetry(EditorState& state, Symmetry symmetry)
 // ---- dabs ----
 
 QRegion drawBrush(Surface& surface, double x0, double y0, double x1, double y1, const BrushDab& dab,
-                  std::vector<QPoint>& trail)
+                  std::vector<QPoint>& trail, double& nextDab)
 {
     if (surface.isNull() || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return {};
-    return dab.pixelMode ? drawPixels(surface, x0, y0, x1, y1, dab, trail) : drawSmooth(surface, x0, y0, x1, y1, dab);
+    return dab.pixelMode ? drawPixels(surface, x0, y0, x1, y1, dab, trail)
+                         : drawSmooth(surface, x0, y0, x1, y1, dab, nextDab);
 }
 
 // ---- layers ----
@@ -543,14 +548,16 @@ std::optional<BrushStroke> beginStroke(EditorState& state, PaintKind kind, QPoin
     stroke.opacity = getBrushOpacity(state);
     stroke.buffer = zeroedSurface(state.docW, state.docH);
     stroke.backup = TileBackup(target.size());
-    const QRegion dirty = drawBrush(stroke.buffer, at.x(), at.y(), at.x(), at.y(), dabFor(state, stroke), stroke.trail);
+    const QRegion dirty = drawBrush(stroke.buffer, at.x(), at.y(), at.x(), at.y(), dabFor(state, stroke), stroke.trail,
+                                    stroke.nextDab);
     _mergeStrokePreview(state, stroke, dirty);
     return stroke;
 }
 
 void continueStroke(EditorState& state, BrushStroke& stroke, QPointF from, QPointF to)
 {
-    const QRegion dirty = drawBrush(stroke.buffer, from.x(), from.y(), to.x(), to.y(), dabFor(state, stroke), stroke.trail);
+    const QRegion dirty = drawBrush(stroke.buffer, from.x(), from.y(), to.x(), to.y(), dabFor(state, stroke), stroke.trail,
+                                    stroke.nextDab);
     _mergeStrokePreview(state, stroke, dirty);
 }
 

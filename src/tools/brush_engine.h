@@ -66,9 +66,11 @@ struct BrushDab {
 // Paints the segment from (x0, y0) to (x1, y1), in the surface's coordinates, and returns the
 // area it may have changed. Pixel mode stamps squares along Bresenham's line; `trail` holds the
 // pixels stamped so far in the stroke (consecutive segments share their end points) and lets
-// pixel-perfect take back an L-shaped corner. Smooth mode ignores `trail`.
+// pixel-perfect take back an L-shaped corner. Smooth mode's soft dabs lie every 8 % of the size
+// along the stroke: `nextDab` is the distance from the segment's start to the next dab (0 at
+// the press), and is left as the distance from its end, for the next segment.
 QRegion drawBrush(Surface& surface, double x0, double y0, double x1, double y1, const BrushDab& dab,
-                  std::vector<QPoint>& trail);
+                  std::vector<QPoint>& trail, double& nextDab);
 
 enum class PaintKind { Brush, Eraser, Pencil };
 
@@ -85,6 +87,7 @@ struct BrushStroke {
     bool erase = false; // merge by removing instead of painting over
     Rgba colour;
     std::vector<QPoint> trail;   // pixel mode: stamped pixels, in order
+    double nextDab = 0;          // soft dabs: distance along the path to the next one
     QRect touched;               // target pixels rebuilt so far (layer pixels)
     bool createdPaintLayer = false;
     int activeBefore = 0; // the active layer before a paint layer was created

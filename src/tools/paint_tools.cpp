@@ -6,9 +6,24 @@
 namespace tc {
 namespace {
 
+// Why the active layer cannot take paint, or nothing when it can. Paint on a hidden layer
+// would not show, and a group header has no pixels.
+QString paintRefusal(const EditorState& state)
+{
+    const Layer* layer = getActiveLayer(state);
+    if (!layer)
+        return {};
+    if (layer->isGroup)
+        return "A group has no pixels \u2014 choose a layer to paint on";
+    if (!layer->visible)
+        return "This layer is hidden \u2014 show it to paint on it";
+    return {};
+}
+
 // The brush, the eraser and the pencil: one stroke from press to release through the brush
 // engine. The stroke lives here, not in the editor state; it ends with its gesture or when the
-// tool stops being current.
+// tool stops being current. A Shift-press starts the stroke with a straight line from where the
+// last stroke of any of the three ended.
 class PaintTool : public Tool {
 public:
     explicit PaintTool(PaintKind kind) : m_kind(kind) {}
@@ -16,9 +31,18 @@ public:
     PressResult press(EditorState& state, const PointerEvent& e) override
     {
         finish(state);
-        m_stroke = beginStroke(state, m_kind, e.doc());
+        if (const QString refusal = paintRefusal(state); !refusal.isEmpty()) {
+            toast(state, refusal);
+            return PressResult::Done;
+        }
+        const std::optional<QPointF> lineFrom =
+            e.modifiers & Qt::ShiftModifier ? state._lastPaintPoint : std::nullopt;
+        m_stroke = beginStroke(state, m_kind, lineFrom.value_or(e.doc()));
         if (!m_stroke)
             return PressResult::Done;
+        if (lineFrom)
+            continueStroke(state, *m_stroke, *lineFrom, e.doc());
+        state._lastPaintPoint = e.doc();
         if (m_kind == PaintKind::Eraser && m_stroke->erase && !m_warnedEraserOnImage)
             warnOnImage(state);
         return PressResult::Continue;
@@ -26,8 +50,10 @@ public:
 
     void drag(EditorState& state, const PointerEvent& e) override
     {
-        if (m_stroke)
-            continueStroke(state, *m_stroke, QPointF(state.lastX, state.lastY), e.doc());
+        if (!m_stroke)
+            return;
+        continueStroke(state, *m_stroke, QPointF(state.lastX, state.lastY), e.doc());
+        state._lastPaintPoint = e.doc();
     }
 
     void release(EditorState& state, const PointerEvent&) override { finish(state); }

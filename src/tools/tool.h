@@ -29,6 +29,13 @@ struct PointerEvent {
     QPointF doc() const { return QPointF(docX, docY); }
 };
 
+// A key as tools see it: a Qt::Key code and the modifiers held, never a widget event.
+struct KeyEvent {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool autoRepeat = false;
+};
+
 // What a press did: most gestures continue until the release; some are complete at once.
 enum class PressResult { Continue, Done };
 
@@ -42,6 +49,10 @@ public:
     virtual void release(EditorState& state, const PointerEvent& e) { (void)state, (void)e; }
     virtual void hover(EditorState& state, const PointerEvent& e) { (void)state, (void)e; }
     virtual void doubleClick(EditorState& state, const PointerEvent& e) { (void)state, (void)e; }
+    // Keys reach the current tool before the editor's shortcuts (Enter applies, Escape cancels
+    // what the tool has open); true when the tool used the key, which then goes no further.
+    virtual bool keyPress(EditorState& state, const KeyEvent& e) { (void)state, (void)e; return false; }
+    virtual bool keyRelease(EditorState& state, const KeyEvent& e) { (void)state, (void)e; return false; }
     // The tool became current, or stops being current.
     virtual void activate(EditorState& state) { (void)state; }
     virtual void deactivate(EditorState& state) { (void)state; }

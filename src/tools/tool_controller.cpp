@@ -3,10 +3,19 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 
+#include <algorithm>
+
 namespace tc {
 
-ToolController::ToolController(EditorState& state) : m_state(state) {}
-ToolController::~ToolController() = default;
+ToolController::ToolController(EditorState& state) : m_state(state)
+{
+    m_state._toolSwitch = [this](const std::string& name) { setTool(name); };
+}
+
+ToolController::~ToolController()
+{
+    m_state._toolSwitch = nullptr;
+}
 
 Tool* ToolController::tool(const std::string& name)
 {
@@ -31,16 +40,9 @@ void ToolController::setTool(const std::string& name)
     const std::string previous = m_state.tool;
     if (Tool* old = tool(previous); old && previous != name)
         old->deactivate(m_state);
-    m_state._brushPixelMode = name == "pencil";
-    m_state.tool = name;
-    if (name != "text")
-        m_state._userPickedTextColor = false;
+    _storeTool(m_state, name);
     if (Tool* now = tool(name))
         now->activate(m_state);
-    notify(m_state, DocumentChange::Kind::Tool);
-    // Pixel mode changes how the picture is displayed.
-    if ((previous == "pencil") != (name == "pencil"))
-        notify(m_state, DocumentChange::Kind::Canvas);
 }
 
 void ToolController::press(const PointerEvent& e)
@@ -48,7 +50,7 @@ void ToolController::press(const PointerEvent& e)
     Tool* t = currentTool();
     m_state.isDrawing = true;
     m_state._interacting = true;
-    m_state._lastPressure = e.stylus && e.pressure > 0 ? e.pressure : 1.0;
+    m_state._lastPressure = e.stylus ? std::clamp(e.pressure, 0.0, 1.0) : 1.0;
     m_state.lastX = m_state.drawStartX = e.docX;
     m_state.lastY = m_state.drawStartY = e.docY;
     const PressResult r = t ? t->press(m_state, e) : PressResult::Done;
@@ -67,7 +69,7 @@ void ToolController::move(const PointerEvent& e)
             t->hover(m_state, e);
         return;
     }
-    m_state._lastPressure = e.stylus && e.pressure > 0 ? e.pressure : 1.0;
+    m_state._lastPressure = e.stylus ? std::clamp(e.pressure, 0.0, 1.0) : 1.0;
     if (t)
         t->drag(m_state, e);
     m_state.lastX = e.docX;
@@ -92,6 +94,18 @@ void ToolController::doubleClick(const PointerEvent& e)
 {
     if (Tool* t = currentTool())
         t->doubleClick(m_state, e);
+}
+
+bool ToolController::keyPress(const KeyEvent& e)
+{
+    Tool* t = currentTool();
+    return t && t->keyPress(m_state, e);
+}
+
+bool ToolController::keyRelease(const KeyEvent& e)
+{
+    Tool* t = currentTool();
+    return t && t->keyRelease(m_state, e);
 }
 
 } // namespace tc

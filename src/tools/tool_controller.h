@@ -9,7 +9,8 @@
 namespace tc {
 
 // Owns the tool instances and runs the pointer dispatch around them: press, drag, release with
-// isDrawing, _interacting, lastX/lastY and pressure, and setTool. One per editor window.
+// isDrawing, _interacting, lastX/lastY and pressure, the keys tools handle, and setTool. One per
+// editor window; while it lives, core's setTool comes here.
 class ToolController {
 public:
     explicit ToolController(EditorState& state);
@@ -23,6 +24,9 @@ public:
     void move(const PointerEvent& e);
     void release(const PointerEvent& e);
     void doubleClick(const PointerEvent& e);
+    // The current tool's key handling; true when it used the key.
+    bool keyPress(const KeyEvent& e);
+    bool keyRelease(const KeyEvent& e);
 
 private:
     EditorState& m_state;

@@ -16,6 +16,7 @@
 #include <QTabletEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -261,28 +262,52 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
     }
 }
 
-void CanvasView::drawGrid(QPainter& p, const ViewGeometry& v)
+void drawGrid(QPainter& p, const EditorState& state, const ViewGeometry& v)
 {
-    const QRectF f = v.frame();
-    const int cell = m_state.gridSize;
-    for (int i = 0; i * cell <= m_state.docW; ++i) {
-        const bool major = i % 5 == 0;
-        const double x = f.left() + (i * cell + 0.5) * v.zoom;
-        p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
-        p.drawLine(QPointF(x, f.top()), QPointF(x, f.bottom()));
-    }
-    for (int i = 0; i * cell <= m_state.docH; ++i) {
-        const bool major = i % 5 == 0;
-        const double y = f.top() + (i * cell + 0.5) * v.zoom;
-        p.setPen(QPen(major ? QColor(255, 255, 255, 64) : QColor(255, 255, 255, 31), (major ? 1.0 : 0.5) * v.zoom));
-        p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));
+    const QRectF frame = v.frame();
+    const QRectF shown = frame & QRectF(QPointF(0, 0), v.area);
+    if (shown.isEmpty() || v.zoom <= 0)
+        return;
+    // Zoomed far out, the grid steps up by fives (every major line becomes a minor one), so it
+    // never hides the picture; minor lines fade in as they spread apart.
+    int cell = std::max(1, state.gridSize);
+    while (cell * v.zoom < 6 && cell < (1 << 24))
+        cell *= 5;
+    const double minor = std::clamp((cell * v.zoom - 6.0) / 10.0, 0.0, 1.0), major = 1.0;
+    // Each line is a dark pixel beside a light one: one of the two shows on any picture. Lines
+    // sit on whole screen pixels, so they stay one pixel wide and crisp.
+    const QRect area = shown.toAlignedRect();
+    const int first[2] = {std::max(0, int(v.screenToDoc(shown.topLeft()).x()) / cell),
+                          std::max(0, int(v.screenToDoc(shown.topLeft()).y()) / cell)};
+    const int last[2] = {state.docW / cell, state.docH / cell};
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int i = first[axis]; i <= last[axis]; ++i) {
+            const double strength = i % 5 == 0 ? major : minor * 0.6;
+            if (strength <= 0)
+                continue;
+            const QColor dark(0, 0, 0, int(90 * strength)), light(255, 255, 255, int(80 * strength));
+            if (axis == 0) {
+                // The line at the document's far edge stays on its last column.
+                const int x = std::min(int(std::floor(frame.left() + i * cell * v.zoom)), int(std::ceil(frame.right())) - 1);
+                if (x > area.right())
+                    break;
+                p.fillRect(QRect(x, area.top(), 1, area.height()) & area, dark);
+                p.fillRect(QRect(x + 1, area.top(), 1, area.height()) & area, light);
+            } else {
+                const int y = std::min(int(std::floor(frame.top() + i * cell * v.zoom)), int(std::ceil(frame.bottom())) - 1);
+                if (y > area.bottom())
+                    break;
+                p.fillRect(QRect(area.left(), y, area.width(), 1) & area, dark);
+                p.fillRect(QRect(area.left(), y + 1, area.width(), 1) & area, light);
+            }
+        }
     }
 }
 
 void CanvasView::drawGuides(QPainter& p, const ViewGeometry& v)
 {
     if (m_state.showGrid)
-        drawGrid(p, v);
+        drawGrid(p, m_state, v);
     const QRectF f = v.frame();
     p.setPen(QPen(QColor(0, 200, 255, 153), std::max(1.0, v.zoom)));
     for (const Guide& g : m_state.guides) {

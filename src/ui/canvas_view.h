@@ -13,6 +13,11 @@ namespace tc {
 
 struct EditorState;
 
+// The document grid over the view's visible part: a line every gridSize document pixels, every
+// fifth stronger, each one screen pixel dark beside one light so that it shows on any picture.
+// Where lines would crowd closer than 6 screen pixels, only every fifth is drawn (and so on).
+void drawGrid(QPainter& p, const EditorState& state, const ViewGeometry& view);
+
 // The document view ("main-canvas"): paints, in order, the checkerboard, the composited
 // document (only what is visible, at device resolution), the mask overlay, grid and guides,
 // and the overlays tools add. Pointer input on it is handed to the tool framework; Space and the
@@ -70,7 +75,6 @@ protected:
 
 private:
     void paintDocument(QPainter& p, const ViewGeometry& view, const QRectF& visibleDoc);
-    void drawGrid(QPainter& p, const ViewGeometry& view);
     // The grid when shown, then the guides.
     void drawGuides(QPainter& p, const ViewGeometry& view);
     bool wantsDeviceResolution(double devicePerDoc) const;

@@ -2,6 +2,7 @@
 
 #include "core/color.h"
 #include "core/editor_state.h"
+#include "ui/number_box.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,9 +26,13 @@ public:
     SatBrightBox(ColorPanel& panel) : m_panel(panel)
     {
         setObjectName("color-sb-box");
-        setMinimumSize(160, 110);
+        // Tall where there is room, short enough for the smallest window.
+        setMinimumSize(120, 44);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setCursor(Qt::CrossCursor);
     }
+
+    QSize sizeHint() const override { return QSize(200, 120); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -57,9 +62,8 @@ protected:
 private:
     void pick(QPointF pos)
     {
-        m_panel.m_state.sat = std::clamp(pos.x() / width(), 0.0, 1.0);
-        m_panel.m_state.bright = std::clamp(1 - pos.y() / height(), 0.0, 1.0);
-        m_panel.applyHsb();
+        const EditorState& s = m_panel.m_state;
+        setFgColor(m_panel.m_state, Hsb{s.hue, pos.x() / width(), 1 - pos.y() / height()});
     }
     ColorPanel& m_panel;
 };
@@ -97,8 +101,8 @@ protected:
 private:
     void pick(QPointF pos)
     {
-        m_panel.m_state.hue = std::clamp(pos.x() / width(), 0.0, 1.0);
-        m_panel.applyHsb();
+        const EditorState& s = m_panel.m_state;
+        setFgColor(m_panel.m_state, Hsb{pos.x() / width(), s.sat, s.bright});
     }
     ColorPanel& m_panel;
 };
@@ -108,20 +112,23 @@ ColorPanel::ColorPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
     setObjectName("panel-color");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
     m_box = new SatBrightBox(*this);
     m_hue = new HueStrip(*this);
-    layout->addWidget(m_box);
+    layout->addWidget(m_box, 1);
     layout->addWidget(m_hue);
 
     auto* hexRow = new QHBoxLayout;
     m_swatch = new QToolButton;
     m_swatch->setObjectName("color-swatch");
-    m_swatch->setFixedSize(28, 28);
+    m_swatch->setFixedSize(24, 24);
     m_swatch->setFocusPolicy(Qt::NoFocus);
     connect(m_swatch, &QToolButton::clicked, this, [this] { emit pickColorRequested(true); });
     m_hex = new QLineEdit;
     m_hex->setObjectName("color-hex");
-    m_hex->setMaxLength(6);
+    // Six digits, with the "#" a copied colour usually carries.
+    m_hex->setMaxLength(7);
+    m_hex->setValidator(new QRegularExpressionValidator(QRegularExpression("#?[0-9a-fA-F]{0,6}"), m_hex));
     connect(m_hex, &QLineEdit::textEdited, this, [this] { m_hexTyped = true; });
     connect(m_hex, &QLineEdit::editingFinished, this, &ColorPanel::commitHex);
     hexRow->addWidget(m_swatch);
@@ -130,12 +137,13 @@ ColorPanel::ColorPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
     layout->addLayout(hexRow);
 
     auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
     const char* names[3] = {"R", "G", "B"};
     for (int i = 0; i < 3; ++i) {
         m_rgb[i] = new QSlider(Qt::Horizontal);
         m_rgb[i]->setObjectName(QString("color-%1").arg(QChar(names[i][0]).toLower()));
         m_rgb[i]->setRange(0, 255);
-        m_rgbNum[i] = new QSpinBox;
+        m_rgbNum[i] = new NumberBox;
         m_rgbNum[i]->setObjectName(m_rgb[i]->objectName() + "-num");
         m_rgbNum[i]->setRange(0, 255);
         grid->addWidget(new QLabel(names[i]), i, 0);
@@ -167,14 +175,6 @@ ColorPanel::ColorPanel(EditorState& state, QWidget* parent) : QWidget(parent), m
     }
     layout->addLayout(cmyk);
     refresh();
-}
-
-void ColorPanel::applyHsb()
-{
-    const Rgb8 c = hsbToRgb(m_state.hue, m_state.sat, m_state.bright);
-    // Keep the HSB state as dragged: only the colour follows.
-    m_state.fgColor = rgbToHex(c.r, c.g, c.b);
-    notify(m_state, DocumentChange::Kind::Colors);
 }
 
 void ColorPanel::commitHex()

@@ -27,7 +27,6 @@ signals:
 private:
     class SatBrightBox;
     class HueStrip;
-    void applyHsb();
     void commitHex();
 
     EditorState& m_state;

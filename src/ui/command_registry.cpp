@@ -1,5 +1,10 @@
 #include "ui/command_registry.h"
 
+#include "ui/key_map.h"
+#include "ui/menu_spec.h"
+
+#include <QAbstractButton>
+
 namespace tc {
 
 void CommandRegistry::add(Command command)
@@ -16,12 +21,17 @@ const Command* CommandRegistry::find(const QString& id) const
     return it == m_commands.end() ? nullptr : &it->second;
 }
 
-bool CommandRegistry::run(const QString& id) const
+bool CommandRegistry::isEnabled(const QString& id) const
 {
     const Command* c = find(id);
-    if (!c || !c->run || (c->enabled && !c->enabled()))
+    return c && c->run && (!c->enabled || c->enabled());
+}
+
+bool CommandRegistry::run(const QString& id) const
+{
+    if (!isEnabled(id))
         return false;
-    c->run();
+    find(id)->run();
     return true;
 }
 
@@ -30,6 +40,28 @@ std::vector<const Command*> CommandRegistry::all() const
     std::vector<const Command*> out;
     for (const QString& id : m_order)
         out.push_back(&m_commands.at(id));
+    return out;
+}
+
+void bindButton(QAbstractButton* button, const CommandRegistry& commands, const QString& id, const QString& tooltip)
+{
+    if (!tooltip.isEmpty()) {
+        button->setToolTip(tooltip);
+    } else if (const Command* c = commands.find(id)) {
+        const QString keys = shortcutLabel(id);
+        button->setToolTip(keys.isEmpty() ? c->label : c->label + " (" + keys + ")");
+    }
+    QObject::connect(button, &QAbstractButton::clicked, button, [&commands, id] { commands.run(id); });
+    const auto follow = [button, &commands, id] { button->setEnabled(commands.isEnabled(id)); };
+    QObject::connect(&commands, &CommandRegistry::statesChanged, button, follow);
+    follow();
+}
+
+QString commandListing(const CommandRegistry& commands)
+{
+    QString out;
+    for (const Command* c : commands.all())
+        out += QStringList{c->id, menuPaths(c->id, commands).join("; "), c->label, shortcutLabel(c->id)}.join('\t') + '\n';
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "core/editor_state.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,8 +15,9 @@
 
 namespace tc {
 
-ExportDialog::ExportDialog(const EditorState& state, const ExportOptions& last, QWidget* parent)
-    : QDialog(parent), m_state(state)
+ExportDialog::ExportDialog(const EditorState& state, const ExportOptions& last, const QString& folder,
+                           ChooseFolder chooseFolder, QWidget* parent)
+    : QDialog(parent), m_state(state), m_folder(folder), m_chooseFolder(std::move(chooseFolder))
 {
     setObjectName("modal-export");
     setWindowTitle("Export Image");
@@ -51,6 +53,23 @@ ExportDialog::ExportDialog(const EditorState& state, const ExportOptions& last, 
     m_name = new QLineEdit(exportBaseName(state));
     m_name->setObjectName("export-filename");
     form->addRow("Filename", m_name);
+    auto* folderRow = new QHBoxLayout;
+    m_folderLabel = new QLabel;
+    m_folderLabel->setObjectName("export-folder");
+    m_folderLabel->setTextFormat(Qt::PlainText);
+    auto* choose = new QPushButton(QString::fromUtf8("Choose\u2026"));
+    choose->setObjectName("export-choose-folder");
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString chosen = m_chooseFolder ? m_chooseFolder(m_folder) : QString();
+        if (!chosen.isEmpty()) {
+            m_folder = chosen;
+            refresh();
+        }
+    });
+    folderRow->addWidget(m_folderLabel, 1);
+    folderRow->addWidget(choose);
+    form->addRow("Save in", folderRow);
     m_output = new QLabel;
     m_output->setObjectName("export-output");
     form->addRow("Output", m_output);
@@ -68,17 +87,21 @@ ExportDialog::ExportDialog(const EditorState& state, const ExportOptions& last, 
     connect(m_format, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
     connect(m_scale, &QComboBox::currentIndexChanged, this, &ExportDialog::refresh);
     connect(m_quality, &QSlider::valueChanged, this, &ExportDialog::refresh);
+    connect(m_name, &QLineEdit::textChanged, this, &ExportDialog::refresh);
     refresh();
 }
 
 void ExportDialog::refresh()
 {
     const ExportOptions o = options();
-    const ExportFormatInfo* info = exportFormatInfo(o.format);
+    // A typed extension decides the format written, and so whether a quality applies.
+    const ExportFormatInfo* info = exportFormatInfo(exportTarget(m_name->text(), o.format).format);
     m_qualityRow->setVisible(info && info->lossy);
     m_qualityLabel->setVisible(info && info->lossy);
     m_qualityText->setText(QString::number(o.quality) + "%");
     m_output->setText(exportOutputText(m_state, o.scale));
+    m_folderLabel->setText(QDir::toNativeSeparators(m_folder));
+    m_folderLabel->setToolTip(QDir(m_folder).filePath(exportTarget(m_name->text(), o.format).fileName));
 }
 
 ExportOptions ExportDialog::options() const
@@ -90,9 +113,14 @@ ExportOptions ExportDialog::options() const
     return o;
 }
 
-QString ExportDialog::fileName() const
+QString ExportDialog::path() const
 {
-    return exportFileName(m_name->text(), options().format);
+    return QDir(m_folder).filePath(exportTarget(m_name->text(), options().format).fileName);
+}
+
+ImageFormat ExportDialog::format() const
+{
+    return exportTarget(m_name->text(), options().format).format;
 }
 
 } // namespace tc

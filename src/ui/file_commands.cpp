@@ -9,29 +9,65 @@
 #include "core/tabs.h"
 #include "io/auto_save.h"
 #include "io/image_commands.h"
-#include "io/project_file.h"
+#include "io/project_commands.h"
+#include "io/save_file.h"
 #include "ui/export_dialog.h"
 #include "ui/welcome_screen.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 
 namespace tc {
 namespace {
 
-const QString kImageFilter = "Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg)";
-const QString kProjectFilter = "Tinctora projects (*.tcm *.json)";
+const QString kImagePatterns = "*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg";
+const QString kProjectPatterns = "*.tcm *.json";
+const QString kImageFilter = "Images (" + kImagePatterns + ")";
+const QString kProjectFilter = "Tinctora projects (" + kProjectPatterns + ")";
+const QString kImageOrProjectFilter = "Images and projects (" + kImagePatterns + " " + kProjectPatterns + ")";
+
+// The suffixes a file dialog's filter lists, in order: "PNG (*.png)" gives {"png"}.
+QStringList filterSuffixes(const QString& filter)
+{
+    static const QRegularExpression pattern("\\*\\.([A-Za-z0-9]+)");
+    QStringList suffixes;
+    for (auto it = pattern.globalMatch(filter); it.hasNext();)
+        suffixes << it.next().captured(1);
+    return suffixes;
+}
 
 } // namespace
+
+void MainWindow::setDialogs(Dialogs dialogs)
+{
+    if (dialogs.open)
+        m_dialogs.open = std::move(dialogs.open);
+    if (dialogs.save)
+        m_dialogs.save = std::move(dialogs.save);
+    if (dialogs.alert)
+        m_dialogs.alert = std::move(dialogs.alert);
+    if (dialogs.folder)
+        m_dialogs.folder = std::move(dialogs.folder);
+    if (dialogs.confirm)
+        m_dialogs.confirm = std::move(dialogs.confirm);
+}
+
+QString MainWindow::saveAsk(const QString& title, const QString& proposed, const QString& filter)
+{
+    return withDefaultSuffix(m_dialogs.save(title, proposed, filter), filterSuffixes(filter));
+}
 
 void MainWindow::registerFileCommands()
 {
@@ -56,92 +92,139 @@ void MainWindow::registerFileCommands()
     m_dialogs.alert = [this](const QString& text) {
         QMessageBox::information(this, QString::fromUtf8(config::kProductName), text);
     };
+    m_dialogs.folder = [this](const QString& title, const QString& current) {
+        return QFileDialog::getExistingDirectory(this, title, current);
+    };
+    m_dialogs.confirm = [this](const QString& question) {
+        return QMessageBox::question(this, QString::fromUtf8(config::kProductName), question) == QMessageBox::Yes;
+    };
 
-    auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {
-        m_commands.add(Command{id, QString::fromUtf8(label), QString::fromUtf8(shortcut), std::move(run), {}});
+    auto add = [this](const char* id, const char* label, std::function<void()> run, std::function<bool()> when = {}) {
+        addCommand(id, label, std::move(run), std::move(when));
     };
     EditorState& s = m_state;
+    const auto document = [this] { return hasDocument(); };
+    const auto active = [this, &s] { return hasDocument() && getActiveLayer(s); };
 
-    add("openFile", "Open Image\u2026", "Ctrl+O", [this, &s] {
+    // A project file named here (typed, or with the filter switched) opens as a project.
+    add("openFile", "Open Image\u2026", [this] {
         const QStringList paths = m_dialogs.open("Open Image", kImageFilter, false);
         if (!paths.isEmpty())
-            openImageFile(s, paths.front(), _openTabForNextDocument);
+            openFiles(paths);
+    });
+    // The welcome screen's Open takes projects as well as images.
+    add("openAny", "Open\u2026", [this] {
+        const QStringList paths = m_dialogs.open("Open", kImageOrProjectFilter, false);
+        if (!paths.isEmpty())
+            openFiles(paths);
     });
     auto place = [this, &s] {
         const QStringList paths = m_dialogs.open("Place Image as Layer", kImageFilter, true);
         if (!paths.isEmpty())
-            placeImages(s, readImageFiles(paths));
+            placeImageFiles(s, paths);
     };
-    add("placeImage", "Place Image as Layer\u2026", "Ctrl+Shift+O", place);
-    add("importImageAsLayer", "Import Image as Layer\u2026", "", place);
-    add("saveProject", "Save Project", "Ctrl+S", [this, &s] {
-        const QString path = m_dialogs.save("Save Project", projectFileName(s), kProjectFilter);
+    add("placeImage", "Place Image as Layer\u2026", place, document);
+    add("importImageAsLayer", "Import Image as Layer\u2026", place, document);
+    add("saveProjectAs", "Save Project As\u2026", [this, &s] {
+        const QString proposed = s._projectFile.isEmpty() ? projectFileName(s) : QFileInfo(s._projectFile).fileName();
+        const QString path = saveAsk("Save Project As", proposed, kProjectFilter);
         if (!path.isEmpty())
             saveProject(s, path);
-    });
-    add("loadProject", "Open Project (.tcm)\u2026", "", [this, &s] {
+    }, document);
+    // A project that has its file is saved there; otherwise the file is asked for.
+    add("saveProject", "Save Project", [this, &s] {
+        if (s._projectFile.isEmpty())
+            m_commands.run("saveProjectAs");
+        else
+            saveProject(s, s._projectFile);
+    }, document);
+    add("loadProject", "Open Project (.tcm)\u2026", [this, &s] {
         const QStringList paths = m_dialogs.open("Open Project", kProjectFilter, false);
         if (!paths.isEmpty())
             loadProject(s, paths.front());
     });
-    add("showExport", "Export Image\u2026", "Ctrl+Shift+S", [this, &s] {
+    add("allProjects", "All projects\u2026", [this] { m_welcome->showAllProjects(); });
+    add("showExport", "Export Image\u2026", [this, &s] {
         ExportOptions last;
         last.format = ImageFormat(m_lastExportFormat);
         last.quality = m_lastExportQuality;
         last.scale = m_lastExportScale;
-        ExportDialog dialog(s, last, this);
+        // The folder used last, else the pictures folder when there is one, else home.
+        QString folder = m_lastFolder;
+        if (folder.isEmpty())
+            folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
+        ExportDialog dialog(s, last, folder, [this](const QString& current) { return m_dialogs.folder("Export to", current); },
+                            this);
         const bool accepted = dialog.exec() == QDialog::Accepted;
         // Format, quality and scale are kept for the next opening, cancelled or not.
-        const ExportOptions options = dialog.options();
+        ExportOptions options = dialog.options();
         m_lastExportFormat = int(options.format);
         m_lastExportQuality = options.quality;
         m_lastExportScale = options.scale;
         if (!accepted)
             return;
-        // Refused before a file is chosen, not after.
         if (const auto error = exportSizeError(s, options.scale)) {
             toast(s, QString::fromStdString(error->message));
             return;
         }
-        const QString path = m_dialogs.save("Export Image", dialog.fileName(), "");
-        if (!path.isEmpty())
-            doExport(s, options, path);
-    });
-    add("quickExport", "Quick Export (PNG)", "Ctrl+Shift+E", [this, &s] {
-        const QString path = m_dialogs.save("Quick Export", quickExportFileName(s, QDateTime::currentDateTime()), "PNG (*.png)");
+        // The dialog named the file; only replacing one is asked.
+        const QString path = dialog.path();
+        if (QFileInfo::exists(path) && !m_dialogs.confirm("Replace \"" + QFileInfo(path).fileName() + "\"?"))
+            return;
+        m_lastFolder = dialog.folder();
+        options.format = dialog.format();
+        doExport(s, options, path);
+    }, document);
+    add("quickExport", "Quick Export (PNG)", [this, &s] {
+        const QString path = saveAsk("Quick Export", quickExportFileName(s, QDateTime::currentDateTime()), "PNG (*.png)");
         if (!path.isEmpty())
             quickExport(s, path);
-    });
-    add("exportLayer", "Export Layer as PNG\u2026", "", [this, &s] {
+    }, document);
+    add("exportLayer", "Export Layer as PNG\u2026", [this, &s] {
         const auto png = encodeLayerExport(s, s.activeLayerIdx);
         if (!png)
             return;
         const Layer& l = *getActiveLayer(s);
-        const QString path = m_dialogs.save("Export Layer as PNG", layerExportFileName(l), "PNG (*.png)");
+        const QString path = saveAsk("Export Layer as PNG", layerExportFileName(l), "PNG (*.png)");
         if (!path.isEmpty())
             saveLayerExport(s, l.name, *png, path);
-    });
-    add("backToLanding", "Back to Home", "", [this, &s] {
+    }, active);
+    add("backToLanding", "Back to Home", [this, &s] {
         // What the pending auto-save would have written is written now.
         m_autoSaver->onAutoSaveTimer(s);
         s.editorShown = false;
         notify(s, DocumentChange::Kind::EditorShown);
+    }, [&s] { return s.editorShown; });
+
+    // Whichever clipboard was written last is pasted: the editor's own copy, or an image another
+    // program put on the system clipboard after it.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_systemClipboardNewer = true; });
+    add("ctxCut", "Cut", [this, &s] {
+        ctxCut(s);
+        m_systemClipboardNewer = false;
+    }, active);
+    add("ctxCopy", "Copy", [this, &s] {
+        ctxCopy(s);
+        m_systemClipboardNewer = false;
+    }, active);
+    add("ctxPaste", "Paste", [this] { pasteFromEditorOrSystem(); }, [this, &s] {
+        if (!hasDocument())
+            return false;
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        return s._clipboard.has_value() || (mime && mime->hasImage());
     });
 
-    add("ctxCut", "Cut", "Ctrl+X", [&s] { ctxCut(s); });
-    add("ctxCopy", "Copy", "Ctrl+C", [&s] { ctxCopy(s); });
-    add("ctxPaste", "Paste", "Ctrl+V", [this] { pasteFromEditorOrSystem(); });
-
-    add("newTab", "New Tab", "", [&s] { newTab(s); });
-    add("nextTab", "Next Tab", "Ctrl+Tab", [&s] { nextTab(s); });
-    add("previousTab", "Previous Tab", "Ctrl+Shift+Tab", [&s] { previousTab(s); });
-    add("closeActiveTab", "Close Tab", "Ctrl+W", [&s] { closeTab(s, s.activeTabIdx); });
+    add("newTab", "New Tab", [&s] { newTab(s); });
+    add("nextTab", "Next Tab", [&s] { nextTab(s); }, document);
+    add("previousTab", "Previous Tab", [&s] { previousTab(s); }, document);
+    add("closeActiveTab", "Close Tab", [&s] { closeTab(s, s.activeTabIdx); }, [this, &s] { return hasDocument() && s.projects.size() > 1; });
 }
 
 void MainWindow::pasteFromEditorOrSystem()
 {
-    // The editor's own clipboard first; an image on the system clipboard when it is empty.
-    if (!m_state._clipboard) {
+    if (!m_state._clipboard || m_systemClipboardNewer) {
         const QMimeData* mime = QApplication::clipboard()->mimeData();
         if (mime && mime->hasImage()) {
             const QImage image = qvariant_cast<QImage>(mime->imageData());
@@ -156,20 +239,12 @@ void MainWindow::pasteFromEditorOrSystem()
 
 void MainWindow::openFiles(const QStringList& paths)
 {
+    // Each file takes a tab of its own, the first one included: nothing blank is made before it.
     for (const QString& path : paths) {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == "tcm" || suffix == "json") {
-            // The first document replaces the blank one the editor starts with; later ones
-            // get tabs of their own, as images do.
-            if (!m_state.editorShown) {
-                launchEditor(m_state);
-                loadProject(m_state, path);
-            } else {
-                openProjectInNewTab(m_state, path);
-            }
-        } else {
+        if (isProjectFileName(path))
+            openProjectInNewTab(m_state, path);
+        else
             openImageFile(m_state, path, _openTabForNextDocument);
-        }
     }
 }
 

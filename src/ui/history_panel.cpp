@@ -11,6 +11,7 @@ HistoryPanel::HistoryPanel(EditorState& state, QWidget* parent) : QListWidget(pa
     setSelectionMode(QAbstractItemView::SingleSelection);
     // Clicking a step must leave the keyboard with the editor: undo, redo and Space still work.
     setFocusPolicy(Qt::NoFocus);
+    setMinimumHeight(46); // two steps: the rest scrolls
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { restoreHistory(m_state, row(item)); });
 }
 

@@ -5,7 +5,9 @@
 #include "core/editor_state.h"
 #include "core/layer_commands.h"
 #include "ui/command_registry.h"
+#include "ui/icons.h"
 #include "ui/menu_spec.h"
+#include "ui/number_box.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -50,6 +52,10 @@ constexpr PanelButton kButtons[] = {
     {"\u2b07", "Export Layer as PNG", "exportLayer"},
 };
 
+// Names are drawn from their first characters only: shaping a whole name of megabytes on
+// every paint would freeze the panel, and no row shows more than this.
+constexpr int kNameShown = 300;
+
 using K = MenuEntry::Kind;
 constexpr MenuEntry kLayerContext[] = {
     {K::Command, "exportLayer", "\u2b07 Export Layer as PNG"},
@@ -70,7 +76,25 @@ constexpr MenuEntry kLayerContext[] = {
 
 // ---------------------------------------------------------------------------------------------
 
-LayerRows::LayerRows(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
+QPoint menuPositionInside(const QRect& window, QPoint at, QSize menu)
+{
+    if (!window.isValid())
+        return at;
+    // Qt keeps popups inside the screen; the menu belongs inside the window too.
+    const int x = std::max(window.left(), std::min(at.x(), window.right() + 1 - menu.width() - 8));
+    const int y = std::max(window.top(), std::min(at.y(), window.bottom() + 1 - menu.height() - 8));
+    return QPoint(x, y);
+}
+
+QString shownLayerName(const QString& name, const QString& suffix, const QFontMetrics& metrics, int width)
+{
+    // The suffix always shows: the name gives way to it.
+    const int room = std::max(0, width - metrics.horizontalAdvance(suffix));
+    return metrics.elidedText(name.left(kNameShown), Qt::ElideRight, room) + suffix;
+}
+
+LayerRows::LayerRows(EditorState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_eyeOpen(themeIcon("view-visible")), m_eyeClosed(themeIcon("view-hidden"))
 {
     setObjectName("layer-rows");
     setMouseTracking(false);
@@ -176,7 +200,9 @@ void LayerRows::paintEvent(QPaintEvent* e)
             p.fillRect(QRect(r.left(), r.top(), 3, r.height()), QColor(0x4f, 0x46, 0xe5));
         const QColor ink = active ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
         p.setPen(ink);
-        p.drawText(eyeRect(i), Qt::AlignCenter, l.visible ? QStringLiteral("\U0001f441") : QStringLiteral("\u25cc"));
+        const QIcon& eye = l.visible ? m_eyeOpen : m_eyeClosed;
+        eye.paint(&p, eyeRect(i).adjusted(2, 2, -2, -2), Qt::AlignCenter, l.visible ? QIcon::Normal : QIcon::Disabled,
+                  active ? QIcon::On : QIcon::Off);
         const QRect thumbRect(28 + (l.clippedTo ? 14 : 0), r.top() + (kRowHeight - kThumb) / 2, kThumb, kThumb);
         if (l.clippedTo)
             p.drawText(QRect(26, r.top(), 14, r.height()), Qt::AlignCenter, QStringLiteral("\u21b3"));
@@ -188,16 +214,14 @@ void LayerRows::paintEvent(QPaintEvent* e)
             QRect mr = maskRect(i).translated(l.clippedTo ? 14 : 0, 0);
             p.drawPixmap(mr, thumbnail(l, true));
             if (active && m_state.editingMask) {
-                p.setPen(QPen(QColor(0x4f, 0x46, 0xe5), 2));
+                p.setPen(QPen(ink, 2)); // the active row is drawn in the highlight colour
                 p.drawRect(mr.adjusted(-1, -1, 1, 1));
                 p.setPen(ink);
             }
         }
-        QString name = l.name;
-        if (active && l.mask && m_state.editingMask)
-            name += " [Mask]";
         const QRect nr = nameRect(i);
-        p.drawText(nr, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(name, Qt::ElideRight, nr.width()));
+        const QString suffix = active && l.mask && m_state.editingMask ? QStringLiteral(" [Mask]") : QString();
+        p.drawText(nr, Qt::AlignVCenter | Qt::AlignLeft, shownLayerName(l.name, suffix, p.fontMetrics(), nr.width()));
         int right = r.right() - 6;
         if (l.styles) {
             const QRect fx(right - 18, r.top() + 10, 18, 16);
@@ -292,17 +316,20 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto* header = new QToolButton;
-    header->setObjectName("panel-layers-header");
-    header->setText("Layers");
-    header->setAutoRaise(true);
-    header->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(header);
+    m_header = new QToolButton;
+    m_header->setObjectName("panel-layers-header");
+    m_header->setText("Layers");
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setArrowType(Qt::DownArrow);
+    m_header->setAutoRaise(true);
+    m_header->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_header);
 
     m_body = new QWidget;
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
-    connect(header, &QToolButton::clicked, this, [this] { m_body->setVisible(!m_body->isVisible()); });
+    body->setSpacing(3);
+    connect(m_header, &QToolButton::clicked, this, [this] { setCollapsed(m_body->isVisible()); });
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(1);
@@ -311,12 +338,10 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
             continue;
         auto* b = new QToolButton;
         b->setText(QString::fromUtf8(pb.symbol));
-        b->setToolTip(QString::fromUtf8(pb.title));
         b->setObjectName(QString("layers-btn-") + pb.command);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        const QString command = pb.command;
-        connect(b, &QToolButton::clicked, this, [this, command] { m_commands.run(command); });
+        bindButton(b, m_commands, pb.command, QString::fromUtf8(pb.title));
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
@@ -331,7 +356,7 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
         if (!m_updating && i >= 0)
             setLayerBlend(m_state, CompositeOp(m_blend->itemData(i).toInt()));
     });
-    m_opacity = new QSpinBox;
+    m_opacity = new NumberBox;
     m_opacity->setObjectName("layer-opacity");
     m_opacity->setRange(0, 100);
     m_opacity->setValue(100);
@@ -348,7 +373,8 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     m_scroll = new QScrollArea;
     m_scroll->setWidget(m_rows);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setMinimumHeight(120);
+    // Four rows at least, whatever the window's height.
+    m_scroll->setMinimumHeight(4 * LayerRows::kRowHeight + 2 * m_scroll->frameWidth());
     body->addWidget(m_scroll, 1);
     layout->addWidget(m_body, 1);
 
@@ -358,6 +384,20 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     connect(m_rows, &LayerRows::contextMenuRequested, this, &LayersPanel::showContextMenu);
     connect(m_rows, &LayerRows::renameRequested, this, &LayersPanel::startRename);
     rebuild();
+}
+
+void LayersPanel::setCollapsed(bool collapsed)
+{
+    m_body->setVisible(!collapsed);
+    m_header->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+    // Collapsed, the panel is its header alone and the panels below take the room.
+    setSizePolicy(QSizePolicy::Preferred, collapsed ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    updateGeometry();
+}
+
+bool LayersPanel::isCollapsed() const
+{
+    return m_body->isHidden();
 }
 
 void LayersPanel::rebuild()
@@ -387,7 +427,7 @@ void LayersPanel::showContextMenu(int index, QPoint globalPos)
     if (QAction* del = m_menu->findChild<QAction*>("menu-deleteLayer"))
         del->setProperty("tone", "danger");
     if (!m_menu->actions().isEmpty())
-        m_menu->popup(globalPos); // Qt keeps popups inside the screen
+        m_menu->popup(menuPositionInside(window()->geometry(), globalPos, m_menu->sizeHint()));
 }
 
 void LayersPanel::startRename(int index)
@@ -397,6 +437,7 @@ void LayersPanel::startRename(int index)
     const QRect r = m_rows->nameRect(index);
     auto* edit = new QLineEdit(m_state.layers[size_t(index)].name, m_rows);
     edit->setObjectName("layer-rename");
+    edit->setMaxLength(kMaxLayerNameLength);
     edit->setGeometry(r.adjusted(0, 6, 0, -6));
     edit->selectAll();
     edit->show();

@@ -3,16 +3,19 @@
 #include "core/layer.h"
 #include "core/layer_commands.h"
 
+#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
 #include <map>
 
 class QComboBox;
+class QFontMetrics;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QSpinBox;
+class QToolButton;
 
 namespace tc {
 
@@ -29,6 +32,9 @@ public:
     // renderLayersPanel: rebuilds the rows from the state.
     void rebuild();
     void startRename(int index);
+    // The header folds the panel to itself and unfolds it.
+    void setCollapsed(bool collapsed);
+    bool isCollapsed() const;
     LayerRows* rows() const { return m_rows; }
 
 private:
@@ -37,6 +43,7 @@ private:
 
     EditorState& m_state;
     CommandRegistry& m_commands;
+    QToolButton* m_header;
     QWidget* m_body;
     QComboBox* m_blend;
     QSpinBox* m_opacity;
@@ -45,6 +52,14 @@ private:
     QMenu* m_menu;
     bool m_updating = false;
 };
+
+// Where a context menu of `menu` size opened at `at` goes so that it stays inside `window`
+// (global coordinates), 8 pixels from its right and bottom edges.
+QPoint menuPositionInside(const QRect& window, QPoint at, QSize menu);
+
+// A layer's name as a row shows it in `width` pixels: elided, and followed by `suffix` whole.
+// Only the first few hundred characters are ever measured.
+QString shownLayerName(const QString& name, const QString& suffix, const QFontMetrics& metrics, int width);
 
 // The painted rows. Painting instead of a widget per row keeps a rebuild cheap with many layers;
 // thumbnails are cached until the layer's pixels change.
@@ -83,6 +98,7 @@ private:
     };
     std::map<std::pair<LayerId, bool>, Thumb> m_thumbs;
     QPixmap m_checker;
+    QIcon m_eyeOpen, m_eyeClosed;
     int m_pressRow = -1;
     RowClick m_pressKind = RowClick::Plain;
     QPoint m_pressPos;

@@ -7,6 +7,7 @@
 #include "core/history.h"
 #include "core/layer_commands.h"
 #include "io/auto_save.h"
+#include "io/project_store.h"
 #include "selection/selection_ops.h"
 #include "selection/selection_outline.h"
 #include "tools/selection_tools.h"
@@ -14,9 +15,12 @@
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
+#include "ui/banner.h"
 #include "ui/canvas_view.h"
 #include "ui/color_panel.h"
+#include "ui/feather_dialog.h"
 #include "ui/history_panel.h"
+#include "ui/icons.h"
 #include "ui/key_map.h"
 #include "ui/layers_panel.h"
 #include "ui/menu_spec.h"
@@ -26,19 +30,18 @@
 #include "ui/palette_popup.h"
 #include "ui/project_tab_bar.h"
 #include "ui/rulers.h"
+#include "ui/task_runner.h"
 #include "ui/theme.h"
 #include "ui/tool_bar.h"
+#include "ui/web_font_source.h"
 #include "ui/welcome_screen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QIntValidator>
+#include <QDir>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -46,6 +49,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -85,6 +89,20 @@ public:
     }
     void startTimer(EditorTimer timer, int ms) override { timerFor(timer).start(ms); }
     void stopTimer(EditorTimer timer) override { timerFor(timer).stop(); }
+    void flushTimer(EditorTimer timer) override
+    {
+        QTimer& t = timerFor(timer);
+        if (!t.isActive())
+            return;
+        t.stop();
+        m_window.onTimer(timer);
+    }
+    void runTask(BackgroundTask task) override
+    {
+        // Nothing new starts while the window is being taken down.
+        if (m_window.m_tasks)
+            m_window.m_tasks->run(std::move(task));
+    }
     std::optional<QString> prompt(const QString& message, const QString& proposed) override
     {
         bool ok = false;
@@ -118,36 +136,48 @@ void MainWindow::Hooks::toast(const QString& message)
 }
 
 MainWindow::MainWindow(Start start, QWidget* parent)
-    : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state))
+    : QMainWindow(parent), m_hooks(std::make_unique<Hooks>(*this)), m_tools(std::make_unique<ToolController>(m_state)),
+      m_fontSource(std::make_unique<WebFontSource>())
 {
     registerUiResources();
+    // Text draws in web families once the loader has them.
+    setFontSource(m_fontSource.get());
     setObjectName(QString::fromUtf8(config::kWindowLabel));
     setWindowTitle(QString::fromUtf8(config::kWindowTitle));
     setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
     resize(config::kWindowWidth, config::kWindowHeight);
-    m_autoSaver = std::make_unique<AutoSaver>([this](const AutoSaveResult&) {
-        if (!m_state.editorShown)
-            m_welcome->renderGrid();
-    });
+    m_tasks = new TaskRunner(this, [this](const QString& text) { m_toast->show(text); });
+    m_autoSaver = std::make_unique<AutoSaver>([this](const AutoSaveResult& result) { onAutoSaved(result); });
     registerCommands();
     registerFileCommands();
+    registerGeneratorCommands();
+    registerFilterCommands();
     buildInterface();
+    applyInterfaceIcons(this);
     rebuildMenus();
     connectPointerInput();
     setHooks(m_state, m_hooks.get());
     qApp->installEventFilter(this);
+    // "Untitled N" names stay unique across runs: new ones count on from those in the store.
+    m_state._tabCounter = std::max(m_state._tabCounter, highestUntitledNumber());
     if (start == Start::Editor)
         launchEditor(m_state);
     else
         showEditor(false);
+    showStoreNotices();
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // A running worker ends first; no task's result lands in a window that is going away.
+    delete m_tasks;
+    m_tasks = nullptr;
     // Saves already handed over finish; nothing new is written at exit.
     m_autoSaver.reset();
     setHooks(m_state, nullptr);
+    if (&fontSource() == m_fontSource.get())
+        setFontSource(nullptr);
 }
 
 void MainWindow::buildInterface()
@@ -155,7 +185,7 @@ void MainWindow::buildInterface()
     m_pages = new QStackedWidget;
     m_pages->setObjectName("pages");
     m_welcome = new WelcomeScreen(m_state);
-    connect(m_welcome, &WelcomeScreen::openImageRequested, this, [this] { m_commands.run("openFile"); });
+    connect(m_welcome, &WelcomeScreen::openRequested, this, [this] { m_commands.run("openAny"); });
     m_pages->addWidget(m_welcome);
     auto* central = new QWidget;
     m_editorPage = central;
@@ -168,14 +198,12 @@ void MainWindow::buildInterface()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     column->addLayout(outer, 1);
-    m_toolBar = new ToolBar(m_state, *m_tools);
+    m_toolBar = new ToolBar(m_state, m_commands);
     outer->addWidget(m_toolBar);
-    connect(m_toolBar, &ToolBar::pickColorRequested, this, &MainWindow::pickColor);
     PalettePopup::Actions paletteActions;
     paletteActions.savePath = [this](const QString& proposed) { return m_dialogs.save("Export Palette", proposed, "PNG (*.png)"); };
     paletteActions.alert = [this](const QString& text) { m_dialogs.alert(text); };
-    m_palette = new PalettePopup(m_state, m_toolBar->paletteButton(), std::move(paletteActions), central);
-    connect(m_toolBar->paletteButton(), &QToolButton::clicked, m_palette, &PalettePopup::togglePalette);
+    m_palette = new PalettePopup(m_state, m_commands, m_toolBar->paletteButton(), std::move(paletteActions), central);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     outer->addWidget(splitter);
@@ -185,7 +213,7 @@ void MainWindow::buildInterface()
     auto* areaLayout = new QVBoxLayout(areaColumn);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(0);
-    m_tabs = new ProjectTabBar(m_state);
+    m_tabs = new ProjectTabBar(m_state, m_commands);
     areaLayout->addWidget(m_tabs);
     auto* area = new QWidget;
     area->setObjectName("canvas-area");
@@ -208,14 +236,16 @@ void MainWindow::buildInterface()
     auto* side = new QWidget;
     side->setObjectName("panels");
     auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(4, 4, 4, 4);
+    sideLayout->setContentsMargins(4, 2, 4, 2);
+    sideLayout->setSpacing(2);
     auto title = [](const char* text) {
         auto* l = new QLabel(text);
         l->setObjectName("panel-title");
         return l;
     };
     m_color = new ColorPanel(m_state);
-    connect(m_color, &ColorPanel::pickColorRequested, this, &MainWindow::pickColor);
+    connect(m_color, &ColorPanel::pickColorRequested, this,
+            [this](bool foreground) { m_commands.run(foreground ? "pickForegroundColor" : "pickBackgroundColor"); });
     sideLayout->addWidget(title("Color"));
     sideLayout->addWidget(m_color);
     m_layers = new LayersPanel(m_state, m_commands);
@@ -223,13 +253,30 @@ void MainWindow::buildInterface()
     m_history = new HistoryPanel(m_state);
     sideLayout->addWidget(title("History"));
     sideLayout->addWidget(m_history, 1);
-    side->setMinimumWidth(240);
-    splitter->addWidget(side);
+    // The panels never squeeze below what they need to stay readable: a window shorter than
+    // that scrolls the column instead.
+    auto* sideScroll = new QScrollArea;
+    sideScroll->setObjectName("panels-scroll");
+    sideScroll->setWidget(side);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setMinimumWidth(240);
+    splitter->addWidget(sideScroll);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setSizes({1080, 280});
     m_pages->addWidget(central);
-    setCentralWidget(m_pages);
+    auto* frame = new QWidget;
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(0);
+    m_storeBanner = new Banner("store-banner");
+    m_autoSaveBanner = new Banner("autosave-banner");
+    frameLayout->addWidget(m_storeBanner);
+    frameLayout->addWidget(m_autoSaveBanner);
+    frameLayout->addWidget(m_pages, 1);
+    setCentralWidget(frame);
 
     // Status bar: size, zoom with its buttons, pointer position and tool.
     m_statusDims = new QLabel;
@@ -240,42 +287,45 @@ void MainWindow::buildInterface()
     m_statusPos->setObjectName("status-pos");
     m_statusTool = new QLabel;
     m_statusTool->setObjectName("status-tool");
-    auto zoomButton = [this](const QString& text, const char* name, const QString& tip, void (*op)(EditorState&)) {
+    auto zoomButton = [this](const QString& text, const char* name, const char* command) {
         auto* b = new QToolButton;
         b->setText(text);
         b->setObjectName(name);
-        b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [this, op] { op(m_state); });
+        bindButton(b, m_commands, command);
         return b;
     };
     statusBar()->addWidget(m_statusDims);
-    statusBar()->addWidget(zoomButton("\u2212", "status-zoom-out", "Zoom Out", zoomOut));
+    statusBar()->addWidget(zoomButton("\u2212", "status-zoom-out", "zoomOut"));
     statusBar()->addWidget(m_statusZoom);
-    statusBar()->addWidget(zoomButton("+", "status-zoom-in", "Zoom In", zoomIn));
-    statusBar()->addWidget(zoomButton("\u22a1", "status-zoom-fit", "Fit to Screen", zoomFit));
+    statusBar()->addWidget(zoomButton("+", "status-zoom-in", "zoomIn"));
+    statusBar()->addWidget(zoomButton("\u22a1", "status-zoom-fit", "zoomFit"));
     statusBar()->addWidget(m_statusPos);
     statusBar()->addPermanentWidget(m_statusTool);
 
     m_toast = new Notification(this);
 
-    // Undo and redo at the right end of the menu bar.
+    // Undo, redo and Auto at the right end of the menu bar.
     auto* corner = new QWidget;
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 4, 0);
-    using Op = void (*)(EditorState&);
-    for (auto [text, tip, name, op] : {std::tuple<const char*, const char*, const char*, Op>{"\u21b6", "Undo (Ctrl+Z)", "btn-undo", undo},
-                                       std::tuple<const char*, const char*, const char*, Op>{"\u21b7", "Redo (Ctrl+Shift+Z)", "btn-redo", redo}}) {
+    for (auto [text, name, command] : {std::tuple{"\u21b6", "btn-undo", "undo"}, std::tuple{"\u21b7", "btn-redo", "redo"}}) {
         auto* b = new QToolButton;
         b->setText(QString::fromUtf8(text));
-        b->setToolTip(QString::fromUtf8(tip));
         b->setObjectName(name);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, op = op] { op(m_state); });
+        bindButton(b, m_commands, command);
         cornerLayout->addWidget(b);
     }
+    auto* autoButton = new QToolButton;
+    autoButton->setText("Auto");
+    autoButton->setObjectName("btn-auto-enhance");
+    autoButton->setAutoRaise(true);
+    autoButton->setFocusPolicy(Qt::NoFocus);
+    bindButton(autoButton, m_commands, "autoEnhance", "Auto-enhance image");
+    cornerLayout->addWidget(autoButton);
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 
     m_canvasMenu = new QMenu(this);
@@ -298,9 +348,7 @@ void MainWindow::buildInterface()
         }
         m_canvas->update(selectionScreenRect());
     });
-    connect(m_canvas, &CanvasView::filesDropped, this, [this](const QStringList& paths) {
-        dropImages(m_state, readImageFiles(paths));
-    });
+    connect(m_canvas, &CanvasView::filesDropped, this, [this](const QStringList& paths) { dropImageFiles(m_state, paths); });
     connect(m_canvas, &CanvasView::areaResized, this, [this] {
         m_rulerH->update();
         m_rulerV->update();
@@ -313,70 +361,6 @@ void MainWindow::buildInterface()
     auto guideAdded = [this] { m_canvas->update(); };
     connect(m_rulerH, &Ruler::guideAdded, this, guideAdded);
     connect(m_rulerV, &Ruler::guideAdded, this, guideAdded);
-}
-
-void MainWindow::registerCommands()
-{
-    auto add = [this](const char* id, const char* label, const char* shortcut, std::function<void()> run) {
-        m_commands.add(Command{id, QString::fromUtf8(label), QString::fromUtf8(shortcut), std::move(run), {}});
-    };
-    auto op = [this](void (*f)(EditorState&)) { return [this, f] { f(m_state); }; };
-    EditorState& s = m_state;
-
-    add("newDoc", "New", "Ctrl+N", [this] { showNewDocumentDialog(); });
-    add("undo", "Undo", "Ctrl+Z", op(undo));
-    add("redo", "Redo", "Ctrl+Shift+Z", op(redo));
-
-    add("flattenImage", "Flatten Image", "", op(flattenImage));
-    add("addLayer", "New Layer", "Ctrl+Shift+N", [&s] { addLayer(s); });
-    add("addLayerGroup", "New Group", "", op(addLayerGroup));
-    add("duplicateLayer", "Duplicate Layer", "Ctrl+J", op(duplicateLayer));
-    add("deleteLayer", "Delete Layer", "", op(deleteLayer));
-    add("addLayerMask", "Add Layer Mask", "", op(addLayerMask));
-    add("deleteLayerMask", "Delete Layer Mask", "", op(deleteLayerMask));
-    add("toggleMaskEdit", "Toggle Mask Edit", "", op(toggleMaskEdit));
-    add("toggleClippingMask", "Create/Release Clipping Mask", "", op(toggleClippingMask));
-    add("rotateLayerCW", "Rotate Layer 90\u00b0 CW", "", [&s] { rotateLayer(s, 90); });
-    add("rotateLayerCCW", "Rotate Layer 90\u00b0 CCW", "", [&s] { rotateLayer(s, -90); });
-    add("rotateLayer180", "Rotate Layer 180\u00b0", "", [&s] { rotateLayer(s, 180); });
-    add("flipLayerH", "Flip Layer Horizontal", "", [&s] { flipLayer(s, FlipDirection::Horizontal); });
-    add("flipLayerV", "Flip Layer Vertical", "", [&s] { flipLayer(s, FlipDirection::Vertical); });
-    add("scaleLayerPrompt", "Scale Layer\u2026", "", op(scaleLayerPrompt));
-    add("centerLayerOnCanvas", "Center Layer on Canvas", "", op(centerLayerOnCanvas));
-    add("fitLayerToCanvas", "Fit Layer to Canvas (80%)", "", op(fitLayerToCanvas));
-    add("mergeDown", "Merge Down", "Ctrl+E", op(mergeDown));
-    add("moveLayerUp", "Move Up", "", op(moveLayerUp));
-    add("moveLayerDown", "Move Down", "", op(moveLayerDown));
-    add("renameActiveLayer", "Rename Layer", "", op(_renameActiveLayer));
-    add("resetLayerPosition", "Reset Position", "", op(resetLayerPosition));
-    add("convertToSmartObject", "Convert to Smart Object", "", op(convertToSmartObject));
-    add("rasterizeSmartObject", "Rasterize Smart Object", "", op(rasterizeSmartObject));
-    add("linkSelectedLayers", "Link Selected Layers", "", op(linkSelectedLayers));
-    add("unlinkLayer", "Unlink Layer", "", op(unlinkLayer));
-
-    struct Preset {
-        const char* id;
-        int size, opacity, hardness;
-    };
-    for (const Preset& p : {Preset{"brushPreset:2H", 2, 100, 100}, Preset{"brushPreset:5", 5, 100, 90},
-                            Preset{"brushPreset:12", 12, 100, 80}, Preset{"brushPreset:30S", 30, 80, 50},
-                            Preset{"brushPreset:60A", 60, 60, 30}, Preset{"brushPreset:100S", 100, 40, 20}})
-        add(p.id, p.id, "", [&s, p] { setBrushPreset(s, p.size, p.opacity, p.hardness); });
-
-    add("selectAll", "Select All", "Ctrl+A", op(selectAll));
-    add("clearSelection", "Deselect", "Ctrl+D", op(clearSelection));
-    add("invertSelection", "Inverse", "", op(invertSelection));
-    add("featherSelection", "Feather Selection\u2026", "", [this] { showFeatherDialog(); });
-    add("fillSelection", "Fill\u2026", "Shift+F5", op(fillSelection));
-
-    add("zoomIn", "Zoom In", "Ctrl++", op(zoomIn));
-    add("zoomOut", "Zoom Out", "Ctrl+-", op(zoomOut));
-    add("zoomFit", "Fit to Screen", "Ctrl+0", op(zoomFit));
-    add("zoom100", "100%", "Ctrl+1", op(zoom100));
-    add("toggleRulers", "Toggle Rulers", "", op(toggleRulers));
-    add("toggleGrid", "Toggle Grid", "", op(toggleGrid));
-    add("toggleSnap", "Toggle Snap to Guides", "", op(toggleSnap));
-    add("clearGuides", "Clear Guides", "", op(clearGuides));
 }
 
 void MainWindow::connectPointerInput()
@@ -421,6 +405,25 @@ void MainWindow::connectPointerInput()
     m_canvas->setPointerSink(std::move(sink));
 }
 
+void MainWindow::onAutoSaved(const AutoSaveResult& result)
+{
+    if (result.ok)
+        m_autoSaveBanner->hide();
+    else
+        m_autoSaveBanner->showMessage(autoSaveFailureText(result), Banner::Tone::Warning);
+    showStoreNotices();
+    if (!m_state.editorShown)
+        m_welcome->renderGrid();
+}
+
+void MainWindow::showStoreNotices()
+{
+    if (const auto aside = localStore().takeSetAsideNotice())
+        m_storeBanner->showMessage("The project store was damaged and could not be read. It was kept aside as \"" +
+                                       QDir::toNativeSeparators(*aside) + "\" and a new, empty store was started.",
+                                   Banner::Tone::Info);
+}
+
 void MainWindow::pickColor(bool foreground)
 {
     const QColor initial(foreground ? m_state.fgColor : m_state.bgColor);
@@ -451,22 +454,10 @@ void MainWindow::showFeatherDialog()
 {
     if (!featherSelection(m_state))
         return;
-    QDialog dialog(this);
-    dialog.setObjectName("modal-feather");
-    dialog.setWindowTitle("Feather Selection");
-    auto* form = new QFormLayout(&dialog);
-    auto* radius = new QLineEdit("5");
-    radius->setObjectName("feather-radius");
-    radius->setValidator(new QIntValidator(1, 100, radius));
-    form->addRow("Radius", radius);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() == QDialog::Accepted)
-        doFeather(m_state, featherRadiusFromText(radius->text()));
+    if (const auto radius = askFeatherRadius(this, m_featherRadius)) {
+        m_featherRadius = *radius;
+        doFeather(m_state, *radius);
+    }
 }
 
 void MainWindow::showNewDocumentDialog()
@@ -521,6 +512,9 @@ void MainWindow::onChange(const DocumentChange& change)
         m_toolBar->refresh();
         m_color->refresh();
         break;
+    case K::Palette:
+        m_palette->refresh();
+        break;
     case K::LayersPanel:
         m_layers->rebuild();
         break;
@@ -535,6 +529,20 @@ void MainWindow::onChange(const DocumentChange& change)
         break;
     case K::EditorShown:
         showEditor(m_state.editorShown);
+        break;
+    default:
+        break;
+    }
+    // What commands can run follows the document's layers, history, selection, tabs and tool.
+    switch (change.kind) {
+    case K::LayersPanel:
+    case K::HistoryPanel:
+    case K::Selection:
+    case K::Tabs:
+    case K::Tool:
+    case K::Guides:
+    case K::EditorShown:
+        m_commands.refreshStates();
         break;
     default:
         break;
@@ -573,6 +581,15 @@ void MainWindow::updateStatus()
     m_statusTool->setText(toolDisplayName(QString::fromStdString(m_state.tool)));
 }
 
+namespace {
+
+KeyEvent toolKey(const QKeyEvent& e)
+{
+    return KeyEvent{e.key(), e.modifiers(), e.isAutoRepeat()};
+}
+
+} // namespace
+
 bool MainWindow::handleKey(QKeyEvent* e)
 {
     if (!m_state.editorShown)
@@ -582,44 +599,15 @@ bool MainWindow::handleKey(QKeyEvent* e)
             m_canvas->setSpaceHeld(true);
         return true;
     }
+    // The current tool first: Enter applies and Escape cancels what it has open.
+    if (m_tools->keyPress(toolKey(*e)))
+        return true;
     if (const auto id = commandForKey(*e)) {
-        m_commands.run(*id);
-        return true; // bound keys never fall through to anything else
+        m_commands.run(*id); // refused while the command cannot run
+        return true;         // bound keys never fall through to anything else
     }
-    const auto mods = e->modifiers();
-    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
-        return true; // any other key with Ctrl does nothing
-    if (mods & Qt::AltModifier)
-        return false;
-    const int key = e->key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        const char letter = char('A' + (key - Qt::Key_A));
-        if (letter == 'X') {
-            swapColors(m_state);
-            return true;
-        }
-        if (const ToolInfo* t = toolForKey(letter)) {
-            m_tools->setTool(std::string(t->id));
-            return true;
-        }
-        return false;
-    }
-    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-        if (!m_state.selection)
-            return false;
-        deleteSelection(m_state);
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        m_state.lassoPoints.clear();
-        clearSelection(m_state);
-        return true;
-    }
-    if (key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight) {
-        changeToolSize(m_state, key == Qt::Key_BracketRight ? 1 : -1, 0.15);
-        return true;
-    }
-    return false;
+    // Any other key with Ctrl does nothing; Alt with a letter opens a menu.
+    return bool(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -630,17 +618,33 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (!w || w->window() != this || QApplication::activeModalWidget())
         return false;
     // Deliver once, to the focus widget's event.
-    if (w != QApplication::focusWidget() && QApplication::focusWidget())
+    QWidget* focus = QApplication::focusWidget();
+    if (w != focus && focus)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyRelease) {
         if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
             m_canvas->setSpaceHeld(false);
+        if (m_state.editorShown && !focusTakesKeys(focus))
+            m_tools->keyRelease(toolKey(*key));
         return false;
     }
-    if (focusTakesKeys(QApplication::focusWidget()))
-        return false;
-    return handleKey(key);
+    if (!focusTakesKeys(focus))
+        return handleKey(key);
+    // Enter or Escape finishes with a field of the editor: once the field has taken the key, the
+    // keyboard goes back to the editor's tools and shortcuts.
+    const bool finishes = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+    if (finishes && focusIsField(focus) && m_editorPage->isAncestorOf(focus))
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_state.editorShown)
+                m_canvas->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
+    // The few shortcuts that work whatever has the focus, once their command exists.
+    if (const auto id = commandForKey(*key, KeyFocus::Field); id && m_commands.has(*id) && m_state.editorShown) {
+        m_commands.run(*id);
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -18,6 +18,8 @@ class QToolButton;
 namespace tc {
 
 class AutoSaver;
+struct AutoSaveResult;
+class Banner;
 class CanvasView;
 class ColorPanel;
 class ProjectTabBar;
@@ -27,7 +29,10 @@ class LayersPanel;
 class Notification;
 class OptionsBar;
 class PalettePopup;
+class TextStylerDialog;
 class Ruler;
+class TaskRunner;
+class WebFontSource;
 class ToolBar;
 class ToolController;
 
@@ -43,16 +48,22 @@ public:
     ~MainWindow() override;
 
     // How the window asks for files and shows messages that must be acknowledged; tests replace
-    // the platform dialogs with fixed answers.
+    // the platform dialogs with fixed answers. A name saved without its extension gets the first
+    // one the filter lists.
     struct Dialogs {
         std::function<QStringList(const QString& title, const QString& filter, bool multiple)> open;
         std::function<QString(const QString& title, const QString& proposedName, const QString& filter)> save;
         std::function<void(const QString& text)> alert;
+        std::function<QString(const QString& title, const QString& current)> folder;
+        std::function<bool(const QString& question)> confirm;
     };
-    void setDialogs(Dialogs dialogs) { m_dialogs = std::move(dialogs); }
-    // Opens the files given on the command line.
+    // Replaces the dialogs that are given; the others stay.
+    void setDialogs(Dialogs dialogs);
+    // Opens images and project files (the command line, the welcome screen's Open), each in a tab
+    // named after the file; a file that does not open says so.
     void openFiles(const QStringList& paths);
     AutoSaver& autoSaver() { return *m_autoSaver; }
+    TaskRunner& tasks() { return *m_tasks; }
 
     EditorState& state() { return m_state; }
     CommandRegistry& commands() { return m_commands; }
@@ -65,6 +76,10 @@ public:
     // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
     bool handleKey(QKeyEvent* event);
 
+    // The Text Styler, pre-filled from the active text layer when asked.
+    void showTextStyler(bool fromActiveTextLayer = false);
+    TextStylerDialog* textStyler() const { return m_textStyler; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,7 +89,12 @@ private:
     friend class Hooks;
 
     void buildInterface();
+    // Registers a command; `when` says when it can run (empty: always).
+    void addCommand(const char* id, const char* label, std::function<void()> run, std::function<bool()> when = {});
+    bool hasDocument() const;
+    bool hasSelection() const;
     void registerCommands();
+    void openMenuBar();
     void rebuildMenus();
     void onChange(const DocumentChange& change);
     void onTimer(EditorTimer timer);
@@ -84,8 +104,15 @@ private:
     void pickColor(bool foreground);
     void connectPointerInput();
     void registerFileCommands();
+    void registerGeneratorCommands();
+    void registerFilterCommands();
+    // Opens the live-preview dialog of a filter or adjustment type on the active layer.
+    void showFilterDialog(const std::string& type);
     void showEditor(bool shown);
     void pasteFromEditorOrSystem();
+    void onAutoSaved(const AutoSaveResult& result);
+    void showStoreNotices();
+    QString saveAsk(const QString& title, const QString& proposed, const QString& filter);
     void showFeatherDialog();
     QRect selectionScreenRect() const;
 
@@ -104,10 +131,18 @@ private:
     ProjectTabBar* m_tabs = nullptr;
     Dialogs m_dialogs;
     QString m_lastFolder;
+    TaskRunner* m_tasks = nullptr;
     std::unique_ptr<AutoSaver> m_autoSaver;
+    std::unique_ptr<WebFontSource> m_fontSource;
+    Banner* m_storeBanner = nullptr;
+    Banner* m_autoSaveBanner = nullptr;
+    // An image copied onto the system clipboard after the editor's own copy is pasted instead.
+    bool m_systemClipboardNewer = false;
     int m_lastExportFormat = 0;
     int m_lastExportQuality = 92;
     double m_lastExportScale = 1;
+    int m_featherRadius = 5; // the Feather dialog reopens with the radius last used
+    TextStylerDialog* m_textStyler = nullptr; // built on first use
 
     CanvasView* m_canvas = nullptr;
     Ruler* m_rulerH = nullptr;

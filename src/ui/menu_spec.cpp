@@ -1,6 +1,7 @@
 #include "ui/menu_spec.h"
 
 #include "ui/command_registry.h"
+#include "ui/key_map.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,7 +20,7 @@ constexpr MenuEntry kFile[] = {
     cmd("newDoc"), cmd("openFile"), cmd("placeImage"), sep,
     accent("showHeroWizard"), accent("showCollage"), accent("showMockup"), accent("showWordCloud"),
     accent("showPatternMaker"), accent("showAsciiMosaic"), accent("showTextStyler"), sep,
-    cmd("saveProject"), cmd("loadProject"), sep,
+    cmd("saveProject"), cmd("saveProjectAs"), cmd("loadProject"), cmd("allProjects"), sep,
     cmd("showExport"), cmd("quickExport"), sep,
     caption("Import / Export Other Formats"), cmd("importPSD"), cmd("importSVG"), cmd("importTIFF"), cmd("openRAW"),
     cmd("exportAsPSD"), cmd("exportAsSVG"), cmd("exportAsTIFF"), sep,
@@ -82,10 +83,16 @@ constexpr MenuEntry kView[] = {
     cmd("showBefore"),
 };
 
+// "&" marks each title's Alt key.
 constexpr MenuSpec kMenuBar[] = {
-    {"File", kFile}, {"Edit", kEdit}, {"Image", kImage}, {"Layer", kLayer},
-    {"Filter", kFilter}, {"Select", kSelect}, {"View", kView},
+    {"&File", kFile}, {"&Edit", kEdit}, {"&Image", kImage}, {"&Layer", kLayer},
+    {"Filte&r", kFilter}, {"&Select", kSelect}, {"&View", kView},
 };
+
+QString plainTitle(const MenuSpec& menu)
+{
+    return QString::fromUtf8(menu.title).remove('&');
+}
 
 constexpr MenuEntry kCanvasContext[] = {
     cmd("ctxCut"), cmd("ctxCopy"), cmd("ctxPaste"), sep,
@@ -140,16 +147,19 @@ void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegi
         const Command* c = commands.find(e.text);
         QString text = e.label ? QString::fromUtf8(e.label) : c->label;
         // Context menus show no shortcut labels.
-        if (!c->shortcutLabel.isEmpty() && !menu->property("context").toBool())
-            text += '\t' + c->shortcutLabel;
+        const QString keys = shortcutLabel(c->id);
+        if (!keys.isEmpty() && !menu->property("context").toBool())
+            text += '\t' + keys;
         QAction* a = menu->addAction(text);
         a->setObjectName("menu-" + c->id);
         if (e.accent)
             a->setProperty("tone", "accent");
         const QString id = c->id;
         QObject::connect(a, &QAction::triggered, menu, [&commands, id] { commands.run(id); });
-        if (c->enabled)
-            QObject::connect(menu, &QMenu::aboutToShow, a, [a, c] { a->setEnabled(c->enabled()); });
+        // Greyed out while the command cannot run, checked each time the menu opens.
+        const auto follow = [a, &commands, id] { a->setEnabled(commands.isEnabled(id)); };
+        QObject::connect(menu, &QMenu::aboutToShow, a, follow);
+        follow();
     }
 }
 
@@ -158,10 +168,23 @@ void buildMenuBar(QMenuBar* bar, const CommandRegistry& commands)
     bar->clear();
     for (const MenuSpec& definition : menuBarSpec()) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(definition.title));
-        menu->setObjectName(QString("menu-") + definition.title);
+        menu->setObjectName("menu-" + plainTitle(definition));
         fillMenu(menu, definition.entries, commands);
         menu->menuAction()->setVisible(!menu->actions().isEmpty());
     }
+}
+
+QStringList menuPaths(const QString& id, const CommandRegistry& commands)
+{
+    QStringList out;
+    const Command* c = commands.find(id);
+    if (!c)
+        return out;
+    for (const MenuSpec& menu : menuBarSpec())
+        for (const MenuEntry& e : menu.entries)
+            if (e.kind == K::Command && id == QLatin1String(e.text))
+                out << plainTitle(menu) + " > " + (e.label ? QString::fromUtf8(e.label) : c->label);
+    return out;
 }
 
 std::vector<QString> menuLabels(const QMenu* menu)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <span>
 #include <vector>
@@ -22,7 +23,7 @@ struct MenuEntry {
 };
 
 struct MenuSpec {
-    const char* title;
+    const char* title; // with "&" before the letter that opens it with Alt
     std::span<const MenuEntry> entries;
 };
 
@@ -33,6 +34,9 @@ std::span<const MenuEntry> canvasContextMenuSpec();
 // Fills a menu with the entries whose commands exist; separators never lead, trail or repeat.
 void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegistry& commands);
 void buildMenuBar(QMenuBar* bar, const CommandRegistry& commands);
+
+// Where the menu bar lists a command: "Edit > Select All" for each place, in menu-bar order.
+QStringList menuPaths(const QString& id, const CommandRegistry& commands);
 
 // The labels a menu shows, in order ("—" for a separator), for tests and the palette.
 std::vector<QString> menuLabels(const QMenu* menu);

@@ -9,6 +9,8 @@ Notification::Notification(QWidget* window) : QLabel(window), m_hide(new QTimer(
     setObjectName("toast");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignCenter);
+    // Messages carry names from files and layers: never read as markup.
+    setTextFormat(Qt::PlainText);
     setMargin(8);
     hide();
     m_hide->setSingleShot(true);
@@ -19,7 +21,9 @@ Notification::Notification(QWidget* window) : QLabel(window), m_hide(new QTimer(
 
 void Notification::show(const QString& message)
 {
-    setText(message);
+    // A line, not a page: a message naming something huge shows its start.
+    constexpr int kShown = 300;
+    setText(message.size() > kShown ? message.left(kShown) + QChar(0x2026) : message);
     adjustSize();
     reposition();
     raise();

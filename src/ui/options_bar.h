@@ -16,8 +16,9 @@ namespace tc {
 struct EditorState;
 class CommandRegistry;
 
-// The tool options bar: one row per options group, built from the option table. Slider and
-// number box move in step; every change goes to the editor state.
+// The tool options bar: one row per options group, built from the option table, wrapping onto a
+// second row where the window is too narrow. Slider and number box move in step; every change
+// goes to the editor state.
 class OptionsBar : public QStackedWidget {
     Q_OBJECT
 public:
@@ -27,7 +28,14 @@ public:
     // Brings every control in line with the state.
     void refreshValues();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kRowHeight = 32;
+    // The bar wraps onto more rows when the window is too narrow for the current group.
+    void fitHeight();
+
     EditorState& m_state;
     const CommandRegistry& m_commands;
     std::map<std::string, int> m_pageOf;

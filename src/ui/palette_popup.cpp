@@ -1,12 +1,14 @@
 #include "ui/palette_popup.h"
 
+#include "ui/command_registry.h"
+
 #include "core/color.h"
-#include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/palette.h"
 #include "io/format_codecs.h"
 #include "io/local_store.h"
 #include "io/save_file.h"
+#include "ui/icons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,11 +58,13 @@ public:
             sq->setStyleSheet("background: " + c + ";");
             row->addWidget(sq);
         }
-        auto* label = new QLabel(name);
+        auto* label = new QLabel(name.left(64)); // saved as 24 characters; the store may hold more
         label->setObjectName("palette-saved-name");
+        label->setTextFormat(Qt::PlainText); // named after a document
         row->addSpacing(6);
         row->addWidget(label, 1);
-        auto* del = headerButton(QString::fromUtf8("\u00d7"), "Delete", "palette-saved-delete");
+        auto* del = makeCloseButton("Delete");
+        del->setObjectName("palette-saved-delete");
         QObject::connect(del, &QToolButton::clicked, &popup, [&popup, index] {
             // The row is destroyed by the redraw that follows.
             QTimer::singleShot(0, &popup, [&popup, index] { popup._deleteSaved(index); });
@@ -84,7 +88,8 @@ private:
 
 } // namespace
 
-PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions actions, QWidget* parent)
+PalettePopup::PalettePopup(EditorState& state, const CommandRegistry& commands, QToolButton* button, Actions actions,
+                           QWidget* parent)
     : QFrame(parent), m_state(state), m_button(button), m_actions(std::move(actions))
 {
     setObjectName("palette-popup");
@@ -103,30 +108,45 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
     m_title->setObjectName("palette-title");
     head->addWidget(m_title, 1);
     m_source = headerButton("CANVAS", "Extract from the canvas or the active layer", "palette-source");
-    connect(m_source, &QToolButton::clicked, this, &PalettePopup::togglePaletteSource);
+    bindButton(m_source, commands, "togglePaletteSource", m_source->toolTip());
     head->addWidget(m_source);
     auto* saveButton = headerButton(QString::fromUtf8("\U0001f4be"), "Save palette", "palette-save");
-    connect(saveButton, &QToolButton::clicked, this, &PalettePopup::savePalette);
+    bindButton(saveButton, commands, "savePalette", saveButton->toolTip());
     head->addWidget(saveButton);
     auto* copyButton = headerButton(QString::fromUtf8("\U0001f4cb"), "Copy as code", "palette-copy");
-    connect(copyButton, &QToolButton::clicked, this, [this, copyButton] { copyPaletteMenu(copyButton); });
+    bindButton(copyButton, commands, "copyPaletteMenu", copyButton->toolTip());
     head->addWidget(copyButton);
     auto* exportButton = headerButton(QString::fromUtf8("\U0001f5bc"), "Export as PNG", "palette-export");
-    connect(exportButton, &QToolButton::clicked, this, &PalettePopup::exportPalettePng);
+    bindButton(exportButton, commands, "exportPalettePng", exportButton->toolTip());
     head->addWidget(exportButton);
     layout->addWidget(m_header);
 
     m_grid = new QWidget;
     m_grid->setObjectName("palette-grid");
-    m_gridLayout = new QGridLayout(m_grid);
-    m_gridLayout->setContentsMargins(0, 4, 0, 4);
-    m_gridLayout->setSpacing(4);
+    auto* gridLayout = new QGridLayout(m_grid);
+    gridLayout->setContentsMargins(0, 4, 0, 4);
+    gridLayout->setSpacing(4);
+    for (int i = 0; i < std::max(1, m_state._palCount); ++i) {
+        auto* sw = new QToolButton;
+        sw->setObjectName("palette-swatch");
+        sw->setToolTip("Click to set as foreground (shift+click to copy hex)");
+        sw->setFixedSize(34, 34);
+        sw->setFocusPolicy(Qt::NoFocus);
+        // The colour is read at the click: the swatch shows whatever the grid holds then.
+        connect(sw, &QToolButton::clicked, this, [this, i] {
+            if (i < int(m_state._paletteGrid.size()))
+                _pickPaletteColor(m_state._paletteGrid[size_t(i)],
+                                  QApplication::keyboardModifiers() & Qt::ShiftModifier ? CopyHex::Yes : CopyHex::No);
+        });
+        gridLayout->addWidget(sw, i / 6, i % 6, Qt::AlignLeft);
+        m_swatches.push_back(sw);
+    }
     layout->addWidget(m_grid);
     m_message = new QLabel;
     m_message->setObjectName("palette-message");
     m_message->setAlignment(Qt::AlignCenter);
+    m_message->setTextFormat(Qt::PlainText);
     layout->addWidget(m_message);
-    showMessage(QString::fromUtf8("Click \U0001f3a8 to extract"));
 
     m_savedBox = new QWidget;
     m_savedBox->setObjectName("palette-saved");
@@ -135,6 +155,7 @@ PalettePopup::PalettePopup(EditorState& state, QToolButton* button, Actions acti
     m_savedRows->setSpacing(0);
     layout->addWidget(m_savedBox);
     _renderSavedPalettes();
+    refresh();
 
     hide();
     qApp->installEventFilter(this);
@@ -161,60 +182,44 @@ void PalettePopup::togglePalette()
 
 void PalettePopup::_extractPalette()
 {
-    // A palette being previewed is not the one extracted over it.
-    m_backup.reset();
-    Surface source;
-    if (m_layerSource) {
-        if (const Layer* l = getActiveLayer(m_state))
-            source = l->canvas;
-    } else if (!m_state.layers.empty()) {
-        // Extraction works on a 400-pixel reduction: a reduced picture serves as well.
-        source = _readMainReduced(m_state, 400);
-    }
-    if (source.isNull() || source.width() == 0 || source.height() == 0) {
-        showMessage("No image yet");
-        return;
-    }
-    PaletteExtraction result = extractPalette(source, 6);
-    if (!result.error.isEmpty()) {
-        showMessage(result.error);
-        return;
-    }
-    m_lastPalette = result.colors;
-    showColors(m_lastPalette);
+    tc::_extractPalette(m_state);
 }
 
 void PalettePopup::togglePaletteSource()
 {
-    m_layerSource = !m_layerSource;
-    m_source->setText(m_layerSource ? "LAYER" : "CANVAS");
-    _extractPalette();
+    tc::togglePaletteSource(m_state);
 }
 
-void PalettePopup::showColors(const std::vector<QString>& colors)
+void PalettePopup::refresh()
 {
-    while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    const std::vector<QString>& colors = m_state._paletteGrid;
+    for (size_t i = 0; i < m_swatches.size(); ++i) {
+        QToolButton* sw = m_swatches[i];
+        if (i < colors.size())
+            sw->setStyleSheet("QToolButton { background: " + colors[i] +
+                              "; border: 1px solid rgba(255,255,255,60); border-radius: 4px; }");
+        sw->setVisible(i < colors.size());
     }
-    m_shown = colors;
-    m_message->hide();
-    m_grid->show();
-    for (int i = 0; i < int(colors.size()); ++i) {
-        auto* sw = new QToolButton;
-        sw->setObjectName("palette-swatch");
-        sw->setToolTip("Click to set as foreground (shift+click to copy hex)");
-        sw->setFixedSize(34, 34);
-        sw->setFocusPolicy(Qt::NoFocus);
-        sw->setStyleSheet("QToolButton { background: " + colors[i] + "; border: 1px solid rgba(255,255,255,60); border-radius: 4px; }");
-        const QString hex = colors[i];
-        connect(sw, &QToolButton::clicked, this, [this, hex] {
-            _pickPaletteColor(hex, QApplication::keyboardModifiers() & Qt::ShiftModifier ? CopyHex::Yes : CopyHex::No);
-        });
-        m_gridLayout->addWidget(sw, i / 6, i % 6);
-        sw->show(); // now, as for the saved rows
-    }
+    m_grid->setVisible(!colors.empty());
+    m_message->setText(m_state._paletteMessage);
+    m_message->setVisible(colors.empty());
+    m_source->setText(layerSource() ? "LAYER" : "CANVAS");
     fitToContent();
+}
+
+const std::vector<QString>& PalettePopup::lastPalette() const
+{
+    return m_state._lastPalette;
+}
+
+bool PalettePopup::layerSource() const
+{
+    return m_state._palSource == "layer";
+}
+
+std::vector<QString> PalettePopup::shownColors() const
+{
+    return m_state._paletteGrid;
 }
 
 void PalettePopup::_pickPaletteColor(const QString& hex, CopyHex copy)
@@ -227,7 +232,7 @@ void PalettePopup::_pickPaletteColor(const QString& hex, CopyHex copy)
 
 void PalettePopup::copyPaletteMenu(QWidget* below)
 {
-    if (m_lastPalette.empty())
+    if (m_state._lastPalette.empty())
         return;
     QMenu menu(this);
     const char* labels[] = {"Hex list", "CSS variables", "Tailwind", "JSON"};
@@ -243,20 +248,10 @@ void PalettePopup::fitToContent()
     adjustSize();
 }
 
-void PalettePopup::showMessage(const QString& text)
+QString PalettePopup::gridMessage() const
 {
-    m_shown.clear();
-    while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_grid->hide();
-    m_message->setText(text);
-    m_message->show();
-    fitToContent();
+    return m_state._paletteGrid.empty() ? m_state._paletteMessage : QString();
 }
-
-QString PalettePopup::gridMessage() const { return m_message->isVisible() || !isVisible() ? m_message->text() : QString(); }
 
 QJsonArray PalettePopup::savedList() const
 {
@@ -275,7 +270,7 @@ void PalettePopup::writeSaved(const QJsonArray& list)
 
 void PalettePopup::savePalette()
 {
-    if (m_lastPalette.empty()) {
+    if (m_state._lastPalette.empty()) {
         m_actions.alert("Extract a palette first");
         return;
     }
@@ -285,14 +280,18 @@ void PalettePopup::savePalette()
         name = QFileInfo(m_state.projects[m_state.activeTabIdx].name).completeBaseName().left(24);
     if (name.isEmpty())
         name = QString("Palette %1").arg(list.size() + 1);
-    writeSaved(addSavedPalette(list, name, m_lastPalette, QDateTime::currentMSecsSinceEpoch()));
+    writeSaved(addSavedPalette(list, name, m_state._lastPalette, QDateTime::currentMSecsSinceEpoch()));
     _renderSavedPalettes();
 }
 
 void PalettePopup::_renderSavedPalettes()
 {
+    // A row may be under the pointer or handling its own click: it goes once the event is done.
     while (QLayoutItem* item = m_savedRows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const QJsonArray list = savedList();
@@ -327,34 +326,17 @@ static std::vector<QString> savedColors(const QJsonArray& list, int index)
 
 void PalettePopup::_previewSaved(int index)
 {
-    const std::vector<QString> colors = savedColors(savedList(), index);
-    if (colors.empty())
-        return;
-    if (!m_backup)
-        m_backup = m_shown;
-    showColors(colors);
+    tc::_previewSaved(m_state, savedColors(savedList(), index));
 }
 
 void PalettePopup::_endPreview()
 {
-    if (!m_backup)
-        return;
-    const std::vector<QString> earlier = *m_backup;
-    m_backup.reset();
-    if (earlier.empty())
-        showMessage(m_lastPalette.empty() ? QString::fromUtf8("Click \U0001f3a8 to extract") : m_message->text());
-    else
-        showColors(earlier);
+    tc::_endPreview(m_state);
 }
 
 void PalettePopup::_loadSaved(int index)
 {
-    const std::vector<QString> colors = savedColors(savedList(), index);
-    if (colors.empty())
-        return;
-    m_backup.reset();
-    m_lastPalette = colors;
-    showColors(m_lastPalette);
+    tc::_loadSaved(m_state, savedColors(savedList(), index));
 }
 
 void PalettePopup::_deleteSaved(int index)
@@ -370,23 +352,23 @@ void PalettePopup::_deleteSaved(int index)
 
 void PalettePopup::_doCopyPalette(int format)
 {
-    if (m_lastPalette.empty())
+    if (m_state._lastPalette.empty())
         return;
-    QApplication::clipboard()->setText(paletteAsCode(m_lastPalette, PaletteCodeFormat(format)));
+    QApplication::clipboard()->setText(paletteAsCode(m_state._lastPalette, PaletteCodeFormat(format)));
     m_title->setText(QString::fromUtf8("COPIED \u2713"));
     QTimer::singleShot(900, this, [this] { m_title->setText("PALETTE"); });
 }
 
 void PalettePopup::exportPalettePng()
 {
-    if (m_lastPalette.empty()) {
+    if (m_state._lastPalette.empty()) {
         m_actions.alert("Extract a palette first");
         return;
     }
     const QString path = m_actions.savePath("palette.png");
     if (path.isEmpty())
         return;
-    const auto png = codec::encodePng(renderPaletteImage(m_lastPalette));
+    const auto png = codec::encodePng(renderPaletteImage(m_state._lastPalette));
     if (!png || !saveFileAtomically(path, *png))
         m_actions.alert("Could not write " + QFileInfo(path).fileName());
 }

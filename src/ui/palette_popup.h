@@ -4,10 +4,8 @@
 #include <QJsonArray>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
-class QGridLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -15,6 +13,7 @@ class QVBoxLayout;
 namespace tc {
 
 struct EditorState;
+class CommandRegistry;
 
 // The floating palette: six colours extracted from the canvas or the active layer, picked into
 // the foreground, copied as code, saved to the local store ("tinctora_palettes_v1") and exported
@@ -29,7 +28,8 @@ public:
         // A message the user must acknowledge.
         std::function<void(const QString& text)> alert;
     };
-    PalettePopup(EditorState& state, QToolButton* button, Actions actions, QWidget* parent);
+    // The header's buttons run the palette commands the window registers for these operations.
+    PalettePopup(EditorState& state, const CommandRegistry& commands, QToolButton* button, Actions actions, QWidget* parent);
     ~PalettePopup() override;
 
     void togglePalette();
@@ -43,15 +43,18 @@ public:
     void copyPaletteMenu(QWidget* below);
     void _doCopyPalette(int format); // a PaletteCodeFormat
     void exportPalettePng();
+    // Saved palettes by their place in the stored list.
     void _loadSaved(int index);
     void _deleteSaved(int index);
     void _previewSaved(int index);
     void _endPreview();
+    // Brings the grid in line with the editor state's palette.
+    void refresh();
 
-    const std::vector<QString>& lastPalette() const { return m_lastPalette; }
-    bool layerSource() const { return m_layerSource; }
+    const std::vector<QString>& lastPalette() const;
+    bool layerSource() const;
     // What the grid shows: the swatches' colours, or the message in their place.
-    std::vector<QString> shownColors() const { return m_shown; }
+    std::vector<QString> shownColors() const;
     QString gridMessage() const;
 
 protected:
@@ -60,8 +63,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    void showColors(const std::vector<QString>& colors);
-    void showMessage(const QString& text);
     void _renderSavedPalettes();
     void fitToContent();
     QJsonArray savedList() const;
@@ -70,15 +71,13 @@ private:
     EditorState& m_state;
     QToolButton* m_button;
     Actions m_actions;
-    bool m_layerSource = false;
-    std::vector<QString> m_lastPalette;
-    std::vector<QString> m_shown;
-    std::optional<std::vector<QString>> m_backup;
     QWidget* m_header;
     QLabel* m_title;
     QToolButton* m_source;
     QWidget* m_grid;
-    QGridLayout* m_gridLayout;
+    // One button per palette colour, made once: a swatch may be under the pointer while the
+    // grid changes (hovering a saved row previews it), so swatches are recoloured, never deleted.
+    std::vector<QToolButton*> m_swatches;
     QLabel* m_message;
     QWidget* m_savedBox;
     QVBoxLayout* m_savedRows;

@@ -1,9 +1,8 @@
 #include "ui/tool_bar.h"
 
-#include "core/color.h"
 #include "core/editor_state.h"
 #include "tools/tool.h"
-#include "tools/tool_controller.h"
+#include "ui/command_registry.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,7 +25,7 @@ QString glyphFor(std::string_view id)
 
 } // namespace
 
-ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : QWidget(parent), m_state(state), m_tools(tools)
+ToolBar::ToolBar(EditorState& state, const CommandRegistry& commands, QWidget* parent) : QWidget(parent), m_state(state)
 {
     setObjectName("toolbar");
     auto* layout = new QVBoxLayout(this);
@@ -42,13 +41,12 @@ ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : Q
         auto* b = new QToolButton;
         const std::string id(info.id);
         b->setObjectName(QString::fromStdString("tool-" + id));
-        b->setToolTip(QString::fromUtf8(info.tooltip.data(), qsizetype(info.tooltip.size())));
         b->setText(glyphFor(info.id));
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedSize(34, 30);
-        connect(b, &QToolButton::clicked, this, [this, id] { m_tools.setTool(id); });
+        bindButton(b, commands, QString::fromStdString("tool:" + id), QString::fromUtf8(info.tooltip.data(), qsizetype(info.tooltip.size())));
         layout->addWidget(b);
         m_buttons[id] = b;
     }
@@ -56,30 +54,27 @@ ToolBar::ToolBar(EditorState& state, ToolController& tools, QWidget* parent) : Q
 
     m_fg = new QToolButton;
     m_fg->setObjectName("fg-swatch");
-    m_fg->setToolTip("Foreground color");
+    bindButton(m_fg, commands, "pickForegroundColor", "Foreground color");
     m_bg = new QToolButton;
     m_bg->setObjectName("bg-swatch");
-    m_bg->setToolTip("Background color");
+    bindButton(m_bg, commands, "pickBackgroundColor", "Background color");
     for (QToolButton* sw : {m_fg, m_bg}) {
         sw->setFixedSize(26, 26);
         sw->setFocusPolicy(Qt::NoFocus);
     }
-    connect(m_fg, &QToolButton::clicked, this, [this] { emit pickColorRequested(true); });
-    connect(m_bg, &QToolButton::clicked, this, [this] { emit pickColorRequested(false); });
     auto* swap = new QToolButton;
     swap->setObjectName("swap-colors");
     swap->setText("\u21c4");
-    swap->setToolTip("Swap colors (X)");
+    bindButton(swap, commands, "swapColors", "Swap colors (X)");
     swap->setAutoRaise(true);
     swap->setFocusPolicy(Qt::NoFocus);
-    connect(swap, &QToolButton::clicked, this, [this] { swapColors(m_state); });
     layout->addWidget(m_fg, 0, Qt::AlignHCenter);
     layout->addWidget(m_bg, 0, Qt::AlignHCenter);
     layout->addWidget(swap, 0, Qt::AlignHCenter);
     m_palette = new QToolButton;
     m_palette->setObjectName("palette-btn");
     m_palette->setText(QString::fromUtf8("\U0001f3a8"));
-    m_palette->setToolTip("Extract color palette from image");
+    bindButton(m_palette, commands, "togglePalette", "Extract color palette from image");
     m_palette->setAutoRaise(true);
     m_palette->setFocusPolicy(Qt::NoFocus);
     layout->addSpacing(6);

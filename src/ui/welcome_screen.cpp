@@ -2,9 +2,9 @@
 
 #include "core/app_config.h"
 #include "core/editor_state.h"
-#include "io/data_url.h"
 #include "io/project_store.h"
-#include "ui/theme.h"
+#include "ui/all_projects_dialog.h"
+#include "ui/project_cards.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -15,12 +15,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -76,22 +72,9 @@ WelcomeScreen::WelcomeScreen(EditorState& state, QWidget* parent) : QWidget(pare
     caption->setObjectName("ws-caption");
     layout->addWidget(caption);
 
-    m_grid = new QListWidget;
-    m_grid->setObjectName("ws-grid");
-    m_grid->setViewMode(QListView::IconMode);
-    m_grid->setIconSize(QSize(200, 130));
-    m_grid->setGridSize(QSize(230, 200));
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setMovement(QListView::Static);
-    m_grid->setWordWrap(true);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { openCard(m_grid->row(item)); });
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-        if (QListWidgetItem* item = m_grid->itemAt(pos)) {
-            m_grid->setCurrentItem(item);
-            showCardMenu(m_grid->row(item), m_grid->viewport()->mapToGlobal(pos));
-        }
-    });
+    m_grid = new ProjectCards("ws-grid");
+    connect(m_grid, &ProjectCards::openRequested, this, &WelcomeScreen::openCard);
+    connect(m_grid, &ProjectCards::changed, this, &WelcomeScreen::renderGrid);
     layout->addWidget(m_grid, 1);
 
     m_empty = new QWidget;
@@ -107,13 +90,19 @@ WelcomeScreen::WelcomeScreen(EditorState& state, QWidget* parent) : QWidget(pare
     layout->addWidget(m_empty, 1);
 
     auto* bottom = new QHBoxLayout;
+    auto* all = new QPushButton(QString::fromUtf8("All projects\u2026"));
+    all->setObjectName("ws-all");
+    all->setToolTip("Every project in the store, also those no longer among the recent ones");
+    connect(all, &QPushButton::clicked, this, &WelcomeScreen::showAllProjects);
+    bottom->addWidget(all);
     bottom->addStretch(1);
     auto* newProject = new QPushButton("New Project");
     newProject->setObjectName("ws-new");
     auto* open = new QPushButton("Open");
     open->setObjectName("ws-open");
+    open->setToolTip("Open an image or a project file");
     connect(newProject, &QPushButton::clicked, this, &WelcomeScreen::wsNewProjectPrompt);
-    connect(open, &QPushButton::clicked, this, &WelcomeScreen::openImageRequested);
+    connect(open, &QPushButton::clicked, this, &WelcomeScreen::openRequested);
     bottom->addWidget(newProject);
     bottom->addWidget(open);
     layout->addLayout(bottom);
@@ -130,62 +119,21 @@ WelcomeScreen::WelcomeScreen(EditorState& state, QWidget* parent) : QWidget(pare
 void WelcomeScreen::renderGrid()
 {
     const auto entries = wsRecentProjects();
-    m_grid->clear();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (const RecentEntry& e : entries) {
-        QIcon icon;
-        if (const auto url = parseDataUrl(e.thumb)) {
-            QPixmap pm;
-            if (pm.loadFromData(url->bytes))
-                icon = QIcon(framedThumbnail(pm, m_grid->palette().color(QPalette::Mid)));
-        }
-        auto* item = new QListWidgetItem(icon, e.name + "\n" + recentCardLine(e, now), m_grid);
-        if (icon.isNull())
-            item->setText(QString::fromUtf8("\u25c7\n") + item->text());
-    }
+    m_grid->setEntries(entries);
     m_grid->setVisible(!entries.empty());
     m_empty->setVisible(entries.empty());
 }
 
-void WelcomeScreen::openCard(int index)
+void WelcomeScreen::openCard(const QString& id)
 {
-    wsOpenProject(m_state, index);
-    emit projectOpened();
+    wsOpenProject(m_state, id);
 }
 
-void WelcomeScreen::showCardMenu(int index, QPoint globalPos)
+void WelcomeScreen::showAllProjects()
 {
-    QMenu menu(this);
-    menu.setObjectName("ws-card-menu");
-    QAction* open = menu.addAction(QString::fromUtf8("\u25b8 Open Project"));
-    menu.addSeparator();
-    QAction* rename = menu.addAction(QString::fromUtf8("\u270e Rename"));
-    QAction* duplicate = menu.addAction(QString::fromUtf8("\u2295 Duplicate"));
-    menu.addSeparator();
-    QAction* remove = menu.addAction(QString::fromUtf8("\u2715 Delete"));
-    remove->setProperty("tone", "danger");
-    QAction* chosen = menu.exec(globalPos);
-    const auto entries = wsRecentProjects();
-    if (!chosen || index < 0 || index >= int(entries.size()))
-        return;
-    if (chosen == open) {
-        openCard(index);
-        return;
-    }
-    if (chosen == rename) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QString::fromUtf8(config::kProductName), "Rename project:",
-                                                   QLineEdit::Normal, entries[size_t(index)].name, &ok);
-        if (ok && !name.trimmed().isEmpty())
-            wsRenameRecent(index, name.trimmed());
-    } else if (chosen == duplicate) {
-        wsDuplicateRecent(index);
-    } else if (chosen == remove) {
-        const auto answer = QMessageBox::question(this, QString::fromUtf8(config::kProductName),
-                                                  "Delete \"" + entries[size_t(index)].name + "\"?");
-        if (answer == QMessageBox::Yes)
-            wsDeleteRecent(index);
-    }
+    AllProjectsDialog dialog(this);
+    connect(&dialog, &AllProjectsDialog::openRequested, this, &WelcomeScreen::openCard);
+    dialog.exec();
     renderGrid();
 }
 
@@ -231,6 +179,11 @@ void WelcomeScreen::wsNewProjectPrompt()
     size->addWidget(new QLabel("px"));
     form->addRow("Size", size);
     layout->addLayout(form);
+    auto* error = new QLabel;
+    error->setObjectName("ws-new-error");
+    error->setStyleSheet("QLabel { color: #dc2626; }");
+    error->hide();
+    layout->addWidget(error);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     QPushButton* create = buttons->addButton("Create", QDialogButtonBox::AcceptRole);
@@ -238,17 +191,21 @@ void WelcomeScreen::wsNewProjectPrompt()
     create->setDefault(true);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    // The dialog stays open until both sides are usable.
+    // The dialog stays open, saying why, until both sides are usable.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (wsNewProjectSize(width->text(), height->text()))
+        const auto size = wsNewProjectSize(width->text(), height->text());
+        if (size) {
             dialog.accept();
+            return;
+        }
+        error->setText(QString::fromStdString(size.error().message));
+        error->show();
     });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QSize s = *wsNewProjectSize(width->text(), height->text());
     const QString chosen = name->text().trimmed();
     wsCreateProject(m_state, s.width(), s.height(), chosen.isEmpty() ? QStringLiteral("Untitled") : chosen);
-    emit projectOpened();
 }
 
 void WelcomeScreen::dragEnterEvent(QDragEnterEvent* e)
@@ -278,8 +235,7 @@ void WelcomeScreen::dropEvent(QDropEvent* e)
     if (path.isEmpty())
         return;
     e->acceptProposedAction();
-    if (wsOpenImageFile(m_state, path))
-        emit projectOpened();
+    wsOpenImageFile(m_state, path);
 }
 
 void WelcomeScreen::resizeEvent(QResizeEvent*)

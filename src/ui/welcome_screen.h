@@ -3,12 +3,11 @@
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 
 namespace tc {
 
 struct EditorState;
+class ProjectCards;
 
 // The first screen: the recent projects as cards with thumbnails and ages, "New Project",
 // "Open", and opening an image dropped on it.
@@ -18,10 +17,12 @@ public:
     explicit WelcomeScreen(EditorState& state, QWidget* parent = nullptr);
     // wsRenderGrid: rebuilds the cards from the recent list.
     void renderGrid();
+    // "All projects…": every stored project, with the card menu.
+    void showAllProjects();
+    ProjectCards* grid() const { return m_grid; }
 
 signals:
-    void openImageRequested(); // "Open": the editor's own image chooser
-    void projectOpened();
+    void openRequested(); // "Open": the window's chooser for images and projects
 
 protected:
     void dragEnterEvent(QDragEnterEvent*) override;
@@ -31,11 +32,10 @@ protected:
 
 private:
     void wsNewProjectPrompt();
-    void showCardMenu(int index, QPoint globalPos);
-    void openCard(int index);
+    void openCard(const QString& id);
 
     EditorState& m_state;
-    QListWidget* m_grid;
+    ProjectCards* m_grid;
     QWidget* m_empty;
     QLabel* m_dropOverlay;
     int m_dragDepth = 0;

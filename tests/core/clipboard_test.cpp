@@ -74,9 +74,7 @@ Selection softSelection()
         for (int x = 6; x < 14; ++x)
             mask->scanLine(y)[x] = 128;
     mask->scanLine(5)[7] = 255;
-    Selection s = shape(Selection::Type::Rect, 6, 4, 8, 6);
-    s.mask = mask;
-    return s;
+    return Selection::ofCoverage(mask->copy(6, 4, 8, 6), QPoint(6, 4));
 }
 
 const SelectionCase kSelections[] = {

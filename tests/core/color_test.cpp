@@ -78,6 +78,8 @@ TEST(FontSpec, ParsesTheShorthand)
 
 #include "core/palette.h"
 #include "core/canvas2d.h"
+#include "core/editor_state.h"
+#include "support/editor_fixture.h"
 
 namespace tc {
 namespace {
@@ -144,6 +146,69 @@ TEST(Palette, CodeFormatsAndSavedList)
     EXPECT_EQ(list.first().toObject()["name"].toString(), "P25");
     EXPECT_EQ(list.last().toObject()["name"].toString(), "P1");
     EXPECT_EQ(renderPaletteImage(colors).size(), QSize(600, 160));
+}
+
+class WorkingColours : public test::EditorFixture {};
+
+TEST_F(WorkingColours, PickerDragsKeepTheirHueThroughGreysAndAnnounceTheChange)
+{
+    setFgColor(state, Hsb{0.5, 1, 1});
+    EXPECT_EQ(state.fgColor, "#00ffff");
+    const int announced = hooks.count(DocumentChange::Kind::Colors);
+    // Dragged to the box's left edge: white, and the hue stays for the next drag.
+    setFgColor(state, Hsb{state.hue, -0.2, 1.3});
+    EXPECT_EQ(state.fgColor, "#ffffff");
+    EXPECT_EQ(state.hue, 0.5);
+    EXPECT_EQ(state.sat, 0);
+    EXPECT_EQ(state.bright, 1);
+    EXPECT_EQ(hooks.count(DocumentChange::Kind::Colors), announced + 1);
+    // A grey set by its code has no hue.
+    setFgColor(state, "#808080");
+    EXPECT_EQ(state.hue, 0);
+    // Swapping sets both through their setters: the picker follows the new foreground.
+    setBgColor(state, "#0000ff");
+    swapColors(state);
+    EXPECT_EQ(state.fgColor, "#0000ff");
+    EXPECT_EQ(state.bgColor, "#808080");
+    EXPECT_DOUBLE_EQ(state.hue, 2.0 / 3);
+}
+
+TEST_F(WorkingColours, PaletteStateLivesInTheEditorState)
+{
+    Layer ground("Ground", 200, 100), red("Red", 60, 60);
+    ground.canvas.fill(0xff808080);
+    red.canvas.fill(0xffff0000);
+    makeDocument(200, 100, {red, ground});
+    EXPECT_EQ(state._paletteMessage, QString::fromUtf8("Click \U0001f3a8 to extract"));
+    _extractPalette(state);
+    const std::vector<QString> both{"#ff0000", "#808080"};
+    EXPECT_EQ(state._lastPalette, both);
+    EXPECT_EQ(state._paletteGrid, both);
+    EXPECT_GE(hooks.count(DocumentChange::Kind::Palette), 1);
+
+    state.activeLayerIdx = 1;
+    togglePaletteSource(state);
+    EXPECT_EQ(state._palSource, "layer");
+    EXPECT_EQ(state._lastPalette, std::vector<QString>{"#808080"});
+
+    // Hovering previews without touching the palette, twice in a row included; leaving restores.
+    const std::vector<QString> saved{"#112233", "#445566"};
+    _previewSaved(state, saved);
+    _previewSaved(state, {"#abcdef"});
+    EXPECT_EQ(state._paletteGrid, std::vector<QString>{"#abcdef"});
+    EXPECT_EQ(state._lastPalette, std::vector<QString>{"#808080"});
+    _endPreview(state);
+    EXPECT_EQ(state._paletteGrid, std::vector<QString>{"#808080"});
+    EXPECT_FALSE(state._lastPaletteBackup);
+    _loadSaved(state, saved);
+    EXPECT_EQ(state._lastPalette, saved);
+
+    // A failed extraction shows its message and keeps the last palette for save and copy.
+    state.layers[1].canvas.fill(0);
+    _extractPalette(state);
+    EXPECT_TRUE(state._paletteGrid.empty());
+    EXPECT_EQ(state._paletteMessage, "Image is empty");
+    EXPECT_EQ(state._lastPalette, saved);
 }
 
 } // namespace

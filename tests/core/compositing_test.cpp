@@ -2,6 +2,7 @@
 #include "core/compositing.h"
 #include "core/history.h"
 #include "core/layer_commands.h"
+#include "core/quarter_turn.h"
 #include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
 
@@ -155,6 +156,48 @@ TEST_F(Compositing, ScaledAndRotatedLayerIsCentredOnItsSurfaceCentre)
     EXPECT_EQ(rgbaAt(outlined, 5, 5)[3], 0);
 }
 
+// A quick-effect rotation by whole quarter turns moves pixels exactly, about the surface centre
+// with the top-left rounded to a whole pixel as Rotate Layer does, masked or not, in a full or a
+// partial redraw.
+TEST_F(Compositing, QuarterTurnsAreExactPixelPermutations)
+{
+    Layer l("L", 7, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            l.canvas.row(y)[x] = packArgb(255, uint32_t(30 * x), uint32_t(60 * y), uint32_t(x + 7 * y));
+    l.x = 10;
+    l.y = 12;
+    struct Case {
+        double rotate;
+        int turns;
+        QPoint topLeft; // centre (13.5, 14): 90 and 270 put a 4 x 7 at (11.5, 10.5), rounded away from it
+    };
+    const Case cases[] = {{90, 1, {12, 10}}, {180, 2, {10, 12}}, {270, 3, {12, 10}}, {-90, 3, {12, 10}}};
+    for (bool masked : {false, true}) {
+        Layer layer = l;
+        if (masked) {
+            layer.mask = Surface(7, 4);
+            layer.mask->fill(0xffffffff);
+            layer.mask->row(1)[2] = 0xff000000; // hides layer pixel (2, 1)
+        }
+        Surface expectedSource = maskedLayerPixels(layer);
+        for (const auto& c : cases) {
+            layer.fx.rotate = c.rotate;
+            makeDocument(30, 30, {layer});
+            const Surface turned = quarterTurn(expectedSource, c.turns);
+            Surface expected(30, 30);
+            for (int y = 0; y < turned.height(); ++y)
+                std::copy_n(turned.row(y), turned.width(), expected.row(c.topLeft.y() + y) + c.topLeft.x());
+            EXPECT_TRUE(test::surfacesMatch(render(), expected, 0, "quarter-turn")) << c.rotate << (masked ? " masked" : "");
+            // A redraw of part of the picture turns only what it needs, to the same pixels.
+            const TiledPicture& partial = mainComposite(state, QRect(13, 13, 3, 3));
+            for (int y = 13; y < 16; ++y)
+                for (int x = 13; x < 16; ++x)
+                    ASSERT_EQ(partial.pixel(x, y), expected.pixel(x, y)) << c.rotate << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Compositing, DropShadowNeedsBlurAndOpacity)
 {
     Layer l = solidLayer("L", 10, 10, 0xffffffff, 20, 20);
@@ -195,6 +238,12 @@ TEST_F(Compositing, ToneFilterStringHasThreeDecimals)
     l.fx.brightness = 100;
     makeDocument(4, 4, {l});
     EXPECT_TRUE(rgbaNear(rgbaAt(render(), 1, 1), {200, 200, 200, 255}, 1));
+    // The layer's tone filter is the canvas filter, truncating as a browser does: contrast -25
+    // is contrast(0.500), which takes 200 to 163.75, read as 163.
+    state.layers[0].fx.brightness = 0;
+    state.layers[0].fx.contrast = -25;
+    state.layers[0].canvas.fill(0xffc8c8c8);
+    EXPECT_EQ(rgbaAt(render(), 1, 1), (Px{163, 163, 163, 255}));
 }
 
 TEST_F(Compositing, MaskEditingShowsARedTintWhereTheMaskHides)

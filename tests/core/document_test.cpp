@@ -1,5 +1,6 @@
 #include "core/document.h"
 #include "core/history.h"
+#include "core/tabs.h"
 #include "support/editor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,30 @@ TEST_F(Document, NewDocumentFieldsAndBackgrounds)
     EXPECT_TRUE(state._isDirty);
     EXPECT_FALSE(state.selection.has_value());
 
+    // Sizes beyond the range are brought into it, and the user is told.
+    hooks.toasts.clear();
+    createNewDoc(state, {"12000", "5", NewDocBackground::White});
+    EXPECT_EQ(QSize(state.docW, state.docH), QSize(8000, 5));
+    EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8("Sizes are limited to 1\u20138000 px: created 8000 \u00d7 5")});
     createNewDoc(state, {"99999", "-5", NewDocBackground::White});
     EXPECT_EQ(state.docW, 8000);
     EXPECT_EQ(state.docH, 1);
+    hooks.toasts.clear();
+    createNewDoc(state, {"640", "480", NewDocBackground::White});
+    EXPECT_TRUE(hooks.toasts.isEmpty());
+}
+
+// Blank pages are filled band by band on a worker, the last band short.
+TEST(FilledLayer, FillsEveryRowAndReportsItsProgress)
+{
+    TaskProgress progress;
+    const Layer layer = _filledLayer("Background", 3, 600, 0xff000000, progress);
+    EXPECT_EQ(layer.canvas.pixel(0, 0), 0xff000000u);
+    EXPECT_EQ(layer.canvas.pixel(2, 599), 0xff000000u);
+    EXPECT_EQ(progress.fraction(), 1.0);
+    TaskProgress cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(_filledLayer("Background", 3, 600, 0xff000000, cancelled).canvas.pixel(2, 599), 0u);
 }
 
 TEST_F(Document, LaunchingAgainKeepsTheDocumentAndResetsToolAndColour)
@@ -98,6 +120,29 @@ TEST_F(Document, LaunchingAgainKeepsTheDocumentAndResetsToolAndColour)
     EXPECT_EQ(state.tool, "move");
     EXPECT_EQ(state.fgColor, "#ffffff");
     EXPECT_EQ(state.history.size(), 1u);
+}
+
+// A polygon being drawn, and the point a Shift-click would draw a line from, belong to the
+// document they were made on.
+TEST_F(Document, NewAndOpenDropWhatToolsLeftUnfinished)
+{
+    const std::pair<const char*, void (*)(EditorState&)> paths[] = {
+        {"New", [](EditorState& s) { createNewDoc(s, NewDocFields{"300", "200", NewDocBackground::White}); }},
+        {"Open", [](EditorState& s) {
+             std::vector<Layer> layers;
+             layers.emplace_back("photo.png", 40, 30);
+             replaceDocument(s, DocumentReplacement{40, 30, std::move(layers), 0, true, "Open Image"});
+         }},
+        {"New tab", newTab},
+    };
+    makeDocument(100, 100, {solidLayer("Background", 100, 100, 0xffffffff)});
+    for (auto [name, path] : paths) {
+        state.lassoPoints = {{10, 10}, {60, 10}};
+        state._lastPaintPoint = QPointF(60, 10);
+        path(state);
+        EXPECT_TRUE(state.lassoPoints.empty()) << name;
+        EXPECT_FALSE(state._lastPaintPoint) << name;
+    }
 }
 
 } // namespace

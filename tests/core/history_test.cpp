@@ -79,6 +79,27 @@ TEST_F(History, RestoringSelectsTheActiveLayerAlone)
     EXPECT_EQ(state.selectedLayerIdxs, std::vector<int>{state.activeLayerIdx});
 }
 
+// Paint tools would otherwise go on aiming at a mask that is no longer there.
+TEST_F(History, MaskEditingEndsWhenUndoTakesTheMaskAway)
+{
+    addLayerMask(state);
+    toggleMaskEdit(state);
+    ASSERT_TRUE(state.editingMask);
+    undo(state);
+    EXPECT_FALSE(state.layers[0].mask);
+    EXPECT_FALSE(state.editingMask);
+    redo(state);
+    EXPECT_TRUE(state.layers[0].mask);
+    EXPECT_FALSE(state.editingMask);
+
+    // A restore that keeps the mask keeps mask editing.
+    toggleMaskEdit(state);
+    Canvas2D(*state.layers[0].mask).fillRect(0, 0, 4, 4);
+    pushHistory(state, "Brush");
+    undo(state);
+    EXPECT_TRUE(state.editingMask);
+}
+
 TEST_F(History, UndoAndRedoWaitForTheGestureToEnd)
 {
     paintEdit(0, 0xffff0000, "A");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tc {
@@ -39,6 +40,41 @@ TEST_F(LayerCommands, DeleteOneLayerAndClampTheActiveIndex)
     ASSERT_EQ(state.layers.size(), 1u);
     EXPECT_EQ(state.activeLayerIdx, 0);
     EXPECT_EQ(state.history.back().label, "Delete Layer");
+}
+
+TEST_F(LayerCommands, DeleteNeverLeavesADocumentWithoutAPixelLayer)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> selected; // the first is the active layer
+        int layersAfter;           // 3 when refused
+    };
+    const Case cases[] = {
+        {"the one pixel layer under a group", {1}, 3},
+        {"it together with the group", {1, 0}, 3},
+        {"a group", {0}, 2},
+        {"the adjustment and the group", {2, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer group("Group 1", 0, 0);
+        group.isGroup = true;
+        Layer adjustment = solidLayer("Levels", 10, 10, 0);
+        adjustment.isAdjustment = true;
+        makeDocument(10, 10, {group, solidLayer("Photo", 10, 10, 0xff336699), adjustment});
+        hooks.toasts.clear();
+        const auto entries = state.history.size();
+        state.activeLayerIdx = c.selected.front();
+        state.selectedLayerIdxs = c.selected;
+        deleteLayer(state);
+        ASSERT_EQ(int(state.layers.size()), c.layersAfter);
+        if (c.layersAfter == 3) {
+            EXPECT_EQ(hooks.toasts, QStringList{"Cannot delete the last pixel layer"});
+            EXPECT_EQ(state.history.size(), entries);
+        } else {
+            EXPECT_TRUE(std::any_of(state.layers.begin(), state.layers.end(), [](const Layer& l) { return l.isPixelLayer(); }));
+        }
+    }
 }
 
 TEST_F(LayerCommands, DuplicatingAppendsCopyToTheNameAndMakesANewIdentity)
@@ -81,6 +117,38 @@ TEST_F(LayerCommands, MergeDownOfAHalfOpaqueMultiplyLayerOntoASmallerLayer)
     EXPECT_EQ(state.history.back().label, "Merge Down");
 }
 
+// A group header has no pixels: merging into or from one is refused, and its copy is a header.
+TEST_F(LayerCommands, GroupHeadersAreNeitherMergedNorCopiedAsLayers)
+{
+    makeDocument(10, 10, {solidLayer("Paint", 10, 10, 0xffff0000), solidLayer("Background", 10, 10, 0xffffffff)});
+    state.activeLayerIdx = 1;
+    addLayerGroup(state); // on top, active
+    const size_t entries = state.history.size();
+    struct Case {
+        bool headerBelow;
+        const char* message;
+    };
+    // The header over Paint; then Paint over the header.
+    for (const Case& c : {Case{false, "Cannot merge a group"}, Case{true, "Cannot merge onto a group"}}) {
+        if (c.headerBelow)
+            std::swap(state.layers[0], state.layers[1]);
+        state.activeLayerIdx = 0;
+        hooks.toasts.clear();
+        mergeDown(state);
+        EXPECT_EQ(state.layers.size(), 3u) << c.message;
+        EXPECT_EQ(state.history.size(), entries) << c.message;
+        ASSERT_FALSE(hooks.toasts.empty());
+        EXPECT_EQ(hooks.toasts.back().toStdString(), c.message);
+    }
+    EXPECT_EQ(state.layers[0].canvas.pixel(5, 5), 0xffff0000u);
+
+    state.activeLayerIdx = 1; // the header
+    duplicateLayer(state);
+    ASSERT_EQ(state.layers.size(), 4u);
+    EXPECT_TRUE(state.layers[1].isGroup);
+    EXPECT_EQ(state.layers[1].name, "Group 1 copy");
+}
+
 TEST_F(LayerCommands, RotateKeepsTheCentre)
 {
     makeDocument(400, 400, {solidLayer("Wide", 300, 100, 0xffff0000)});
@@ -92,6 +160,19 @@ TEST_F(LayerCommands, RotateKeepsTheCentre)
     EXPECT_EQ(l.y, -100);
     EXPECT_EQ(l.canvas.pixel(50, 150), 0xffff0000u);
     EXPECT_EQ(state.history.back().label, "Rotate 1 layer(s) 90\u00b0");
+
+    // Quarter turns move pixels without resampling: four give back the very same layer.
+    Layer g("Gradient", 173, 94);
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x)
+            g.canvas.row(y)[x] = packArgb(255, uint32_t(x * 255 / 172), uint32_t(y * 255 / 93), uint32_t((x + y) % 256));
+    const Surface before = g.canvas;
+    makeDocument(400, 400, {g});
+    for (int degrees : {90, 180, 90, -90, -90, 180})
+        rotateLayer(state, degrees);
+    EXPECT_TRUE(test::surfacesMatch(state.layers[0].canvas, before, 0, "four-turns"));
+    EXPECT_EQ(state.layers[0].x, 0);
+    EXPECT_EQ(state.layers[0].y, 0);
 }
 
 TEST_F(LayerCommands, FlipMirrorsWithinTheSurface)
@@ -350,6 +431,16 @@ TEST_F(LayerRowsLogic, RenamingAndVisibility)
     toggleLayerVisibility(state, 1);
     EXPECT_FALSE(state.layers[1].visible);
     EXPECT_EQ(state.history.size(), entries + 1);
+}
+
+TEST_F(LayerRowsLogic, NamesGivenByRenamingAreCutTo255Characters)
+{
+    const QString huge = " " + QString(100000, QChar('n')) + " ";
+    EXPECT_TRUE(renameLayer(state, 0, huge));
+    EXPECT_EQ(state.layers[0].name, QString(kMaxLayerNameLength, QChar('n')));
+    hooks.answers.push_back(QString(300, QChar('p')));
+    _renameActiveLayer(state);
+    EXPECT_EQ(state.layers[size_t(state.activeLayerIdx)].name, QString(kMaxLayerNameLength, QChar('p')));
 }
 
 } // namespace

@@ -159,6 +159,19 @@ TEST_F(Tabs, NewTabMakesAWhiteDocumentNamedAfterTheCounter)
     EXPECT_EQ(state.projects[0].layers.at(0).name, "A");
 }
 
+// A tab restored under a counted name (from an earlier run) is never named twice.
+TEST_F(Tabs, CountedNamesSkipThoseOpenTabsCarry)
+{
+    makeDocument(40, 30, {solidLayer("A", 40, 30, kRed)});
+    renameTab(state, 0, "Untitled 2");
+    newTab(state);
+    createNewDoc(state, {"10", "10", NewDocBackground::White});
+    renameTab(state, 2, "Untitled 5");
+    _openTabForNextDocument(state, "");
+    newTab(state);
+    EXPECT_EQ(tabNames(state), (QStringList{"Untitled 2", "Untitled 3", "Untitled 5", "Untitled 6", "Untitled 7"}));
+}
+
 TEST_F(Tabs, ProjectIdsStayWithTheirDocuments)
 {
     makeDocument(40, 30, {solidLayer("A", 40, 30, kRed)});

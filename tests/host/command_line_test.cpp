@@ -1,8 +1,10 @@
 #include "core/surface.h"
 #include "host/command_line.h"
+#include "imaging/filter_engine.h"
 #include "io/image_codec.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,45 @@ TEST(CommandLine, ParsesExportsAndFiles)
     EXPECT_EQ(parseCommandLine({"tinctora", "a.png", "b.tcm"}).files, (QStringList{"a.png", "b.tcm"}));
     EXPECT_FALSE(parseCommandLine({"tinctora", "--export-filename", "out.png"}).error.isEmpty());
     EXPECT_FALSE(parseCommandLine({"tinctora", "--bogus", "x.png"}).error.isEmpty());
+    using Info = CommandLine::Info;
+    for (auto [flag, info] : {std::pair{"--help", Info::Help}, std::pair{"-h", Info::Help}, std::pair{"--version", Info::Version},
+                              std::pair{"--list-commands", Info::ListCommands}})
+        EXPECT_EQ(parseCommandLine({"tinctora", flag}).info, info) << flag;
+    EXPECT_EQ(parseCommandLine({"tinctora", "a.png"}).info, Info::None);
+}
+
+// The program itself: what each information option prints and its exit status.
+TEST(CommandLine, InformationOptionsPrintAndExit)
+{
+    const auto run = [](const QStringList& arguments) {
+        QProcess p;
+        p.start(TC_TINCTORA_BINARY, arguments);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto [versionStatus, version, versionErrors] = run({"--version"});
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version, "Tinctora 1.0.5\n");
+
+    const auto [helpStatus, help, helpErrors] = run({"--help"});
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_TRUE(help.startsWith("Usage: tinctora [FILE...]"));
+    for (const char* option : {"--export-filename", "--export-scale", "--export-quality", "--filter", "--list-commands", "--version"})
+        EXPECT_TRUE(help.contains(option)) << option;
+
+    const auto [listStatus, list, listErrors] = run({"--list-commands"});
+    EXPECT_EQ(listStatus, 0);
+    const QStringList lines = list.split('\n', Qt::SkipEmptyParts);
+    EXPECT_GT(lines.size(), 50);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count('\t'), 3) << line.toStdString();
+    EXPECT_TRUE(lines.contains("undo\tEdit > Undo\tUndo\tCtrl+Z"));
+    EXPECT_TRUE(lines.contains("tool:brush\t\tBrush\tB"));
+
+    const auto [badStatus, badOut, bad] = run({"--bogus"});
+    EXPECT_EQ(badStatus, 2);
+    EXPECT_TRUE(bad.contains("unknown option --bogus"));
+    EXPECT_TRUE(bad.contains("--help"));
 }
 
 // Whether or not a conversion streams, the file written is what decoding and encoding give,
@@ -73,6 +114,93 @@ TEST(CommandLine, ExportWritesTheConvertedImageOrNothing)
     broken.output = dir.filePath("cut-to.jpg");
     EXPECT_NE(runExport(broken), 0);
     EXPECT_FALSE(QFile::exists(broken.output));
+}
+
+// Batch filters change the picture exactly as the dialogs would, in the order given; a bad
+// filter is refused before anything is read or written.
+TEST(CommandLine, FiltersApplyInOrderAsTheDialogsWouldOrAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Surface picture = gradient(90, 60, 255);
+    const QString input = dir.filePath("in.png");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*encodeImage(picture, ImageFormat::Png));
+    }
+    const auto run = [](const QStringList& arguments) {
+        QProcess p;
+        p.start(TC_TINCTORA_BINARY, arguments);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    const auto through = [](std::string_view spec, const Surface& source) {
+        auto request = parseFilterSpec(spec);
+        EXPECT_TRUE(request) << spec;
+        FilterRun r{request->info, request->settings, source, source.rect(), nullptr};
+        Work work;
+        return runFilter(r, work).pixels;
+    };
+
+    const QString output = dir.filePath("out.png");
+    const auto [status, errors] = run({"--filter", "blur:radius=3", "--filter", "levels:inputblack=40,midtone=1.5",
+                                      "--export-filename", output, input});
+    ASSERT_EQ(status, 0) << errors.toStdString();
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const auto decoded = decodeImage(written.readAll());
+    ASSERT_TRUE(decoded);
+    const Surface expected = through("levels:inputblack=40,midtone=1.5", through("blur:radius=3", picture));
+    EXPECT_EQ(decoded->readPixels().data, expected.readPixels().data);
+
+    struct Refusal {
+        const char* spec;
+        const char* message;
+    };
+    for (const Refusal& r : {Refusal{"sharpness", "unknown filter type 'sharpness'"},
+                             Refusal{"huesat:sat=20", "unknown parameter 'sat' for huesat"},
+                             Refusal{"blur:radius=0", "radius must be a whole number from 1 to 50, not 0"}}) {
+        const QString refusedOutput = dir.filePath("refused.png");
+        const auto [code, message] = run({"--filter", r.spec, "--export-filename", refusedOutput, input});
+        EXPECT_EQ(code, 2) << r.spec;
+        EXPECT_TRUE(message.contains(r.message)) << message.toStdString();
+        EXPECT_FALSE(QFile::exists(refusedOutput));
+    }
+    EXPECT_FALSE(parseCommandLine({"tinctora", "--filter", "invert", "in.png"}).error.isEmpty())
+        << "filters only go with an export";
+}
+
+// A project exports through the same reading as the editor's: numbers beyond what the editor
+// writes are drawn as their limit, and a newer file still exports.
+TEST(CommandLine, ProjectsExportWithTheirValuesInRange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString layer = "data:image/png;base64," + QString::fromLatin1(encodeImage(gradient(60, 40, 255), ImageFormat::Png)->toBase64());
+    const auto project = [&](const QString& name, const QString& version, const QString& fx) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString(R"({"version":%1,"docW":200,"docH":120,"layers":[{"x":70,"y":40,"fx":{%2},"data":"%3"}]})")
+                    .arg(version, fx, layer)
+                    .toUtf8());
+        return path;
+    };
+    const auto exported = [&](const QString& input) {
+        ExportRequest request;
+        request.input = input;
+        request.output = input + ".png";
+        EXPECT_EQ(runExport(request), 0) << input.toStdString();
+        QFile out(request.output);
+        EXPECT_TRUE(out.open(QIODevice::ReadOnly));
+        return out.readAll();
+    };
+    const QByteArray limit = exported(project("limit.tcm", "3", R"("shadowBlur":60,"shadowOpacity":100,"shadowX":50,"shadowY":60)"));
+    const QByteArray hostile = exported(project("hostile.tcm", "3", R"("shadowBlur":1e7,"shadowOpacity":1e9,"shadowX":1e6,"shadowY":1e6)"));
+    ASSERT_FALSE(limit.isEmpty());
+    EXPECT_EQ(hostile, limit);
+    EXPECT_EQ(exported(project("newer.tcm", "9", R"("shadowBlur":60,"shadowOpacity":100,"shadowX":50,"shadowY":60)")), limit);
 }
 
 } // namespace

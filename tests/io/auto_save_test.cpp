@@ -173,6 +173,42 @@ TEST_F(AutoSave, WaitsForAGestureToEnd)
     EXPECT_EQ(results.size(), 1u);
 }
 
+// A blank document nobody asked for (the editor shown with nothing open, the stand-in for a
+// record that cannot be read) is stored only after its first edit, and never over that record.
+TEST_F(AutoSave, PlaceholdersAreStoredOnlyOnceEdited)
+{
+    launchEditor(state);
+    ASSERT_TRUE(state._placeholder);
+    save();
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(localStore().projectIds().empty());
+
+    // Parked in a tab and shown again, it is still nobody's.
+    newTab(state);
+    switchTab(state, 0);
+    results.clear();
+    save();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].projectId, _liveProjectId(state));
+    EXPECT_EQ(localStore().projectIds().size(), 1u);
+
+    const StoredProject broken{"{\"docW\":", {}};
+    ASSERT_TRUE(localStore().putProject("proj_broken", broken, 0));
+    wsAddRecent("Broken", 40, 30, "", "proj_broken");
+    wsOpenProject(state, "proj_broken");
+    results.clear();
+    save();
+    EXPECT_TRUE(results.empty());
+
+    state.layers[0].canvas.fill(0xff00ff00);
+    pushHistory(state, "Fill");
+    save();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].projectId, "proj_broken");
+    EXPECT_EQ(stored(results[0].projectId)->layers.at(0).canvas.pixel(0, 0), 0xff00ff00u);
+    EXPECT_EQ((*localStore().getProject("proj_broken"))->record, broken.record);
+}
+
 TEST_F(AutoSave, AnUnusableStoreFailsQuietlyAndKeepsTheDocument)
 {
     const QString blocked = dataDir.filePath("blocked");
@@ -185,6 +221,8 @@ TEST_F(AutoSave, AnUnusableStoreFailsQuietlyAndKeepsTheDocument)
     save();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
+    // The interface shows why, lastingly (see the window's test); the model says nothing itself.
+    EXPECT_TRUE(autoSaveFailureText(results[0]).contains("blocked")) << autoSaveFailureText(results[0]).toStdString();
     EXPECT_TRUE(hooks.toasts.isEmpty());
     EXPECT_EQ(state.layers.size(), 1u);
     EXPECT_TRUE(wsRecentProjects().empty());

@@ -74,6 +74,37 @@ TEST(DecodeImageFile, FallsBackOnTheExtensionWhenTheContentIsUnclear)
     EXPECT_FALSE(decodeImageFile(dir.filePath("missing.png")));
 }
 
+// Files that are no image at all are told apart from images that are damaged.
+TEST(DecodeImageFile, SaysWhyAFileDoesNotOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = *encodeImage(test::patternSurface(30, 20, test::Alpha::Opaque), ImageFormat::Png);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"notes.txt", "shopping list\n", "Not an image file"},
+        {"teal.cube", "TITLE \"Teal\"\nLUT_3D_SIZE 2\n0 0 0\n", "Not an image file"},
+        {"renamed.png", "just text", "Not an image file"},
+        {"cut.png", png.left(60), "Unsupported or corrupt image"},
+        {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(40, 'x'), "Unsupported or corrupt image"},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const auto decoded = decodeImageFile(f.fileName());
+        ASSERT_FALSE(decoded) << c.name;
+        EXPECT_EQ(decoded.error().message, c.message) << c.name;
+    }
+    EXPECT_EQ(decodeImageFile(dir.filePath("missing.png")).error().message, "File not found");
+    EXPECT_EQ(decodeImageFile(dir.path()).error().message, "Not a file");
+}
+
 TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
 {
     const QByteArray photoJpeg = *encodeImage(test::patternSurface(700, 600, test::Alpha::Opaque), ImageFormat::Jpeg, 0.9);
@@ -88,12 +119,17 @@ TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
     turnedJpeg.insert(2, exif);
     ASSERT_EQ(decodeImage(turnedJpeg)->size(), QSize(600, 700));
 
+    // Written with an alpha channel although every pixel is opaque.
+    const Surface opaque = test::patternSurface(300, 200, test::Alpha::Opaque);
+    const QByteArray opaqueRgba = *codec::encodePngRows(opaque.size(), false, [&](int y) { return opaque.row(y); });
+
     struct Case {
         const char* name;
         QByteArray bytes;
         ImageFormat to;
         bool streams;
         bool decodes = true;
+        bool sameBytes = true; // else the same pixels
     };
     const Case cases[] = {
         {"jpeg", photoJpeg, ImageFormat::Jpeg, true},
@@ -105,8 +141,9 @@ TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
         {"png rgb", test::readTestFile("pngsuite/basn2c08.png"), ImageFormat::Png, true},
         {"png grey 16-bit", test::readTestFile("pngsuite/basn0g16.png"), ImageFormat::Png, true},
         {"png palette", test::readTestFile("pngsuite/basn3p08.png"), ImageFormat::Png, true},
-        {"png alpha", test::readTestFile("pngsuite/basn6a08.png"), ImageFormat::Png, false},
-        {"png transparent colour", test::readTestFile("pngsuite/tbrn2c08.png"), ImageFormat::Png, false},
+        {"png alpha", test::readTestFile("pngsuite/basn6a08.png"), ImageFormat::Png, true},
+        {"png transparent colour", test::readTestFile("pngsuite/tbrn2c08.png"), ImageFormat::Png, true},
+        {"png alpha all opaque", opaqueRgba, ImageFormat::Png, true, true, false},
         {"png interlaced", test::readTestFile("pngsuite/basi2c08.png"), ImageFormat::Png, false},
         {"png to jpeg", photoPng, ImageFormat::Jpeg, false},
     };
@@ -118,10 +155,12 @@ TEST(TranscodeImage, GivesWhatDecodingAndEncodingGiveOrDeclines)
         const auto decoded = decodeImage(c.bytes);
         ASSERT_EQ(bool(decoded), c.decodes) << c.name;
         ASSERT_EQ(bool(*direct), c.decodes) << c.name;
-        if (decoded)
+        if (!decoded)
+            EXPECT_EQ(direct->error().message, decoded.error().message) << c.name;
+        else if (c.sameBytes)
             EXPECT_EQ(**direct, *encodeImage(*decoded, c.to, 0.8)) << c.name;
         else
-            EXPECT_EQ(direct->error().message, decoded.error().message) << c.name;
+            EXPECT_TRUE(test::surfacesMatch(*decodeImage(**direct), *decoded)) << c.name;
     }
 }
 
@@ -136,6 +175,68 @@ TEST(TranscodeImage, RowsGoRoundTheRingAndStillMatch)
     const auto cut = codec::transcodeJpeg(jpeg.left(jpeg.size() / 3), 0.8, 64);
     ASSERT_TRUE(cut);
     EXPECT_FALSE(*cut);
+
+    // PNG rows go round a ring a few encoder bands deep, with the output written as it goes.
+    const Surface tall = test::patternSurface(2000, 1600, test::Alpha::Varying);
+    const QByteArray png = *encodeImage(tall, ImageFormat::Png);
+    ASSERT_LT(codec::pngBandRows(tall.size(), false) * 8, tall.height());
+    QByteArray out;
+    int writes = 0;
+    const auto streamed = codec::transcodePng(codec::byteReaderOf(png), [&](QByteArrayView piece) {
+        out.append(piece);
+        ++writes;
+        return true;
+    });
+    ASSERT_TRUE(streamed && *streamed);
+    EXPECT_EQ(out, png);
+    EXPECT_GT(writes, 8);
+    const auto cutPng = codec::transcodePng(codec::byteReaderOf(QByteArrayView(png).first(png.size() / 2)), [](QByteArrayView) { return true; });
+    ASSERT_TRUE(cutPng);
+    EXPECT_FALSE(*cutPng);
+}
+
+TEST(TranscodeImage, FileToFileWritesTheSameOrNothing)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return dir.filePath(name);
+    };
+    const Surface image = test::patternSurface(400, 300, test::Alpha::Varying);
+    const QString png = write("in.png", *encodeImage(image, ImageFormat::Png));
+    const QString jpeg = write("in.jpg", *encodeImage(image, ImageFormat::Jpeg, 0.9));
+    const QString interlaced = write("interlaced.png", test::readTestFile("pngsuite/basi2c08.png"));
+    const QString out = dir.filePath("out");
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    auto done = transcodeImageFile(png, out + ".png", ImageFormat::Png, 0.8);
+    ASSERT_TRUE(done && *done);
+    EXPECT_EQ(read(out + ".png"), *encodeImage(*decodeImageFile(png), ImageFormat::Png));
+    done = transcodeImageFile(jpeg, out + ".jpg", ImageFormat::Jpeg, 0.8);
+    ASSERT_TRUE(done && *done);
+    EXPECT_EQ(read(out + ".jpg"), *encodeImage(*decodeImageFile(jpeg), ImageFormat::Jpeg, 0.8));
+
+    // What cannot stream is left to the caller, and nothing is written.
+    EXPECT_FALSE(transcodeImageFile(interlaced, out + "2.png", ImageFormat::Png, 0.8));
+    EXPECT_FALSE(transcodeImageFile(png, out + "2.jpg", ImageFormat::Jpeg, 0.8));
+    EXPECT_FALSE(QFile::exists(out + "2.png") || QFile::exists(out + "2.jpg"));
+
+    // Failures name the file they concern.
+    const QByteArray half = read(png).left(5000);
+    const auto broken = transcodeImageFile(write("half.png", half), out + "3.png", ImageFormat::Png, 0.8);
+    ASSERT_TRUE(broken);
+    ASSERT_FALSE(*broken);
+    EXPECT_NE(broken->error().message.find("half.png"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(out + "3.png"));
+    const auto unwritable = transcodeImageFile(png, dir.filePath("no/such/dir/x.png"), ImageFormat::Png, 0.8);
+    ASSERT_TRUE(unwritable);
+    ASSERT_FALSE(*unwritable);
+    EXPECT_NE(unwritable->error().message.find("x.png"), std::string::npos);
 }
 
 } // namespace

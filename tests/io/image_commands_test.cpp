@@ -48,7 +48,7 @@ TEST_F(ImageCommands, TheFirstOpenedImageTakesTheFirstTab)
     state.selection = Selection{};
     int newTabs = 0;
 
-    ASSERT_TRUE(openImageFile(state, file.fileName(), [&](EditorState&, const QString&) { ++newTabs; }));
+    openImageFile(state, file.fileName(), [&](EditorState&, const QString&) { ++newTabs; });
     EXPECT_EQ(newTabs, 0);
     EXPECT_TRUE(state.editorShown);
     EXPECT_EQ(QSize(state.docW, state.docH), QSize(30, 20));
@@ -76,7 +76,7 @@ TEST_F(ImageCommands, LaterImagesOpenInANewTabWhileTheOldDocumentIsStillLive)
         s.activeTabIdx = int(s.projects.size()) - 1;
     };
 
-    ASSERT_TRUE(openImage(state, {"beach.jpg.png", pngOf(40, 30)}, fakeNewTab));
+    openImage(state, {"beach.jpg.png", pngOf(40, 30)}, fakeNewTab);
     EXPECT_EQ(calls, QStringList{"beach.jpg"});
     EXPECT_EQ(liveAtCall, QStringList{"Old"});
     EXPECT_EQ(state.projects.size(), 2u);
@@ -86,22 +86,50 @@ TEST_F(ImageCommands, LaterImagesOpenInANewTabWhileTheOldDocumentIsStillLive)
     EXPECT_EQ(state.history[0].label, "Open Image");
 }
 
-TEST_F(ImageCommands, FilesThatDoNotDecodeAreIgnoredSilently)
+// Every way in says which file did not open and why, and changes nothing.
+TEST_F(ImageCommands, FilesThatDoNotOpenSayWhichAndWhy)
 {
     makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xff00ff00)});
-    const std::vector<ImageFileData> files = {{"notes.txt", kNotAnImage}, {"broken.png", kBrokenPng}, {"empty.jpg", {}}};
+    struct Case {
+        ImageFileData file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"notes.txt", kNotAnImage}, "Cannot open \"notes.txt\": Not an image file"},
+        {{"broken.png", kBrokenPng}, "Cannot open \"broken.png\": Unsupported or corrupt image"},
+        {{"empty.jpg", {}}, "Cannot open \"empty.jpg\": Not an image file"},
+    };
     bool called = false;
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.name.toStdString());
-        EXPECT_FALSE(openImage(state, f, [&](EditorState&, const QString&) { called = true; }));
-        EXPECT_EQ(placeImages(state, {f}), 0);
-        EXPECT_EQ(dropImages(state, {f}), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.name.toStdString());
+        hooks.toasts.clear();
+        openImage(state, c.file, [&](EditorState&, const QString&) { called = true; });
+        placeImages(state, {c.file});
+        dropImages(state, {c.file});
+        EXPECT_EQ(hooks.toasts, QStringList(3, c.message));
     }
+    hooks.toasts.clear();
+    openImageFile(state, path("gone.png"), {});
+    EXPECT_EQ(hooks.toasts, QStringList{"Cannot open \"gone.png\": File not found"});
     EXPECT_FALSE(called);
     EXPECT_EQ(state.layers.size(), 1u);
     EXPECT_EQ(state.docW, 10);
     EXPECT_EQ(state.history.size(), 1u);
-    EXPECT_TRUE(hooks.toasts.isEmpty());
+}
+
+// Reading and decoding happen on a worker; the document changes when the task finishes.
+TEST_F(ImageCommands, DecodingRunsAsABackgroundTask)
+{
+    makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xff00ff00)});
+    hooks.deferTasks = true;
+    openImage(state, {"big.png", pngOf(40, 30)}, {});
+    placeImageFiles(state, {path("a.png"), path("b.png")});
+    ASSERT_EQ(hooks.deferred.size(), 2u);
+    EXPECT_EQ(hooks.deferred[0].label, QString::fromUtf8("Opening big.png\u2026"));
+    EXPECT_EQ(hooks.deferred[1].label, QString::fromUtf8("Opening 2 images\u2026"));
+    EXPECT_EQ(state.layers[0].name, "Old");
+    hooks.runDeferredTasks();
+    EXPECT_EQ(state.layers[0].name, "big.png");
 }
 
 // ---- place, drop, system paste ----
@@ -123,7 +151,7 @@ TEST_F(ImageCommands, PlacedImagesShrinkToFitAndAreCentred)
         SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height());
         makeDocument(c.doc.width(), c.doc.height(), {solidLayer("Background", c.doc.width(), c.doc.height(), 0xffffffff)});
         state.selectedLayerIdxs = {0, 1};
-        ASSERT_EQ(placeImages(state, {{"holiday photo.jpeg.png", pngOf(c.image.width(), c.image.height())}}), 1);
+        placeImages(state, {{"holiday photo.jpeg.png", pngOf(c.image.width(), c.image.height())}});
         ASSERT_EQ(state.layers.size(), 2u);
         const Layer& placed = state.layers[0];
         EXPECT_EQ(placed.name, "holiday photo.jpeg");
@@ -140,12 +168,12 @@ TEST_F(ImageCommands, PlacedImagesShrinkToFitAndAreCentred)
 TEST_F(ImageCommands, PlacingSeveralFilesRecordsOneEntryPerImage)
 {
     makeDocument(50, 50, {solidLayer("Background", 50, 50, 0xffffffff)});
-    EXPECT_EQ(placeImages(state, {{"a.png", pngOf(5, 5)}, {"notes.txt", kNotAnImage}, {"b.png", pngOf(6, 6)}}), 2);
+    placeImages(state, {{"a.png", pngOf(5, 5)}, {"notes.txt", kNotAnImage}, {"b.png", pngOf(6, 6)}});
     ASSERT_EQ(state.history.size(), 3u);
     EXPECT_EQ(state.history[1].label, "Place \"a\"");
     EXPECT_EQ(state.history[2].label, "Place \"b\"");
     EXPECT_EQ(state.layers[0].name, "b");
-    EXPECT_TRUE(hooks.toasts.isEmpty());
+    EXPECT_EQ(hooks.toasts, QStringList{"Cannot open \"notes.txt\": Not an image file"});
 }
 
 TEST_F(ImageCommands, ADropRecordsOneEntryAndReportsWhatWasAdded)
@@ -159,22 +187,24 @@ TEST_F(ImageCommands, ADropRecordsOneEntryAndReportsWhatWasAdded)
     const Case cases[] = {
         {{{"one.png", pngOf(4, 4)}}, 1, "Place \"one\"", "\"one\" added as layer"},
         {{{"a.png", pngOf(4, 4)}, {"notes.txt", kNotAnImage}, {"b.png", pngOf(6, 3)}, {"c.png", pngOf(2, 2)}},
-         3, "Drop 3 Images", "3 images added as layers"},
-        {{{"notes.txt", kNotAnImage}}, 0, nullptr, nullptr},
+         3, "Drop 3 Images", "3 images added as layers \u2014 Cannot open \"notes.txt\": Not an image file"},
+        {{{"notes.txt", kNotAnImage}, {"cut.png", kBrokenPng}},
+         0, nullptr,
+         "Cannot open \"notes.txt\" (Not an image file), \"cut.png\" (Unsupported or corrupt image)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.added);
         makeDocument(20, 20, {solidLayer("Background", 20, 20, 0xffffffff)});
-        EXPECT_EQ(dropImages(state, c.files), c.added);
+        hooks.toasts.clear();
+        dropImages(state, c.files);
         EXPECT_EQ(state.layers.size(), size_t(1 + c.added));
+        EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8(c.message)});
         if (!c.label) {
             EXPECT_EQ(state.history.size(), 1u);
-            EXPECT_TRUE(hooks.toasts.isEmpty());
             continue;
         }
         ASSERT_EQ(state.history.size(), 2u);
         EXPECT_EQ(state.history.back().label, c.label);
-        EXPECT_EQ(hooks.toasts, QStringList{c.message});
         EXPECT_EQ(state.activeLayerIdx, 0);
         EXPECT_EQ(state.layers[0].name, QFileInfo(c.files.back().name).completeBaseName());
     }
@@ -242,9 +272,48 @@ TEST_F(ImageCommands, ExportNamesComeFromTheActiveTab)
     }
     state.projects[state.activeTabIdx].name = "photo";
     EXPECT_EQ(quickExportFileName(state, QDateTime(QDate(2024, 4, 1), QTime(13, 8))), "photo_0401-1308.png");
-    EXPECT_EQ(exportFileName("", ImageFormat::Jpeg), "tinctora-export.jpg");
-    EXPECT_EQ(exportFileName("shot", ImageFormat::WebP), "shot.webp");
     EXPECT_EQ(exportOutputText(state, 0.5), "5 \u00d7 5 px");
+}
+
+// A name typed without the extension of the kind being saved gets it.
+TEST(SavedNames, GetTheExtensionOfTheirKind)
+{
+    struct Case {
+        const char* typed;
+        QStringList suffixes;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"/tmp/noext", {"tcm", "json"}, "/tmp/noext.tcm"},
+        {"/tmp/old.json", {"tcm", "json"}, "/tmp/old.json"},
+        {"/tmp/Shout.TCM", {"tcm", "json"}, "/tmp/Shout.TCM"},
+        {"/tmp/v1.2", {"png"}, "/tmp/v1.2.png"},
+        {"/tmp/any", {}, "/tmp/any"},
+        {"", {"png"}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withDefaultSuffix(c.typed, c.suffixes), c.saved) << c.typed;
+}
+
+// The extension typed wins over the Format choice; names without one get the chosen format's.
+TEST(ExportTarget, FollowsTheTypedExtensionOrAddsTheChosenOne)
+{
+    struct Case {
+        const char* field;
+        ImageFormat chosen;
+        const char* file;
+        ImageFormat written;
+    };
+    const Case cases[] = {
+        {"", ImageFormat::Jpeg, "tinctora-export.jpg", ImageFormat::Jpeg},
+        {"shot", ImageFormat::WebP, "shot.webp", ImageFormat::WebP},
+        {"x.png", ImageFormat::Jpeg, "x.png", ImageFormat::Png},
+        {"x.JPEG", ImageFormat::Png, "x.JPEG", ImageFormat::Jpeg},
+        {"holiday.v2", ImageFormat::Png, "holiday.v2.png", ImageFormat::Png},
+        {"anim.gif", ImageFormat::Png, "anim.gif.png", ImageFormat::Png},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exportTarget(c.field, c.chosen), (ExportTarget{c.file, c.written})) << c.field;
 }
 
 TEST_F(ImageCommands, LayerFileNamesReplaceWhatCannotStay)
@@ -277,7 +346,7 @@ TEST_F(ImageCommands, LossyFormatsExportOnWhiteAndPngKeepsTransparency)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         hooks.toasts.clear();
-        ASSERT_TRUE(doExport(state, {c.format, 90, 1}, path(c.file)));
+        doExport(state, {c.format, 90, 1}, path(c.file));
         EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8(c.message)});
         const auto image = written(c.file);
         ASSERT_TRUE(image);
@@ -307,7 +376,7 @@ TEST_F(ImageCommands, ExportRendersAtTheRenderScaleAndReducesWithHighQuality)
     };
     for (const Case& c : {Case{0.5, {4, 2}}, Case{0.25, {2, 1}}, Case{1, {8, 4}}, Case{3, {24, 12}}}) {
         SCOPED_TRACE(c.scale);
-        ASSERT_TRUE(doExport(state, {ImageFormat::Png, 92, c.scale}, path("scaled.png")));
+        doExport(state, {ImageFormat::Png, 92, c.scale}, path("scaled.png"));
         const auto image = written("scaled.png");
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), c.size);
@@ -321,7 +390,7 @@ TEST_F(ImageCommands, ExportRendersAtTheRenderScaleAndReducesWithHighQuality)
 TEST_F(ImageCommands, QuickExportWritesADocumentSizePng)
 {
     makeDocument(12, 7, {solidLayer("Background", 12, 7, kRed)});
-    ASSERT_TRUE(quickExport(state, path("photo_0401-1308.png")));
+    quickExport(state, path("photo_0401-1308.png"));
     EXPECT_EQ(hooks.toasts, QStringList{"Exported: photo_0401-1308.png"});
     const auto image = written("photo_0401-1308.png");
     ASSERT_TRUE(image);
@@ -332,8 +401,9 @@ TEST_F(ImageCommands, QuickExportWritesADocumentSizePng)
 TEST_F(ImageCommands, AFailedWriteIsReportedAndLeavesNoFile)
 {
     makeDocument(4, 4, {solidLayer("Background", 4, 4, kRed)});
-    EXPECT_FALSE(quickExport(state, path("missing/out.png")));
-    EXPECT_EQ(hooks.toasts, QStringList{"Could not save out.png"});
+    quickExport(state, path("missing/out.png"));
+    // The system's reason comes with the file name.
+    EXPECT_EQ(hooks.toasts, QStringList{"Could not save out.png: No such file or directory"});
     EXPECT_FALSE(QFile::exists(path("missing/out.png")));
 }
 

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,7 @@ TEST_F(LocalStoreTest, AStoreThatCannotBeOpenedReadsAsEmptyAndRefusesWrites)
     EXPECT_FALSE(store.putProject("proj_1", StoredProject{"{}", {}}, 0));
     EXPECT_FALSE(store.getProject("proj_1"));
     EXPECT_TRUE(store.projectIds().empty());
+    EXPECT_TRUE(store.lastError().contains("blocked")) << store.lastError().toStdString();
 }
 
 TEST_F(LocalStoreTest, AFileThatIsNotADatabaseIsSetAsideAndANewStoreStarts)
@@ -79,7 +83,45 @@ TEST_F(LocalStoreTest, AFileThatIsNotADatabaseIsSetAsideAndANewStoreStarts)
         QFile kept(folder.filePath(aside.front()));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), junk);
+        // Said once, by whichever connection asks first.
+        LocalStore other(path());
+        EXPECT_EQ(other.takeSetAsideNotice(), folder.filePath(aside.front()));
+        EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt);
     }
+}
+
+// Records made before the store kept names and thumbnails stay readable and gain both.
+TEST_F(LocalStoreTest, AnOlderStoreIsUpgradedAndRecordsKeepTheirNames)
+{
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        for (const char* sql : {"CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
+                                "CREATE TABLE projects (id TEXT PRIMARY KEY NOT NULL, record TEXT NOT NULL, "
+                                "saved_at INTEGER NOT NULL DEFAULT 0)",
+                                "CREATE TABLE project_images (project_id TEXT NOT NULL, hash TEXT NOT NULL, "
+                                "png BLOB NOT NULL, PRIMARY KEY (project_id, hash))",
+                                "INSERT INTO projects VALUES ('proj_old', '{\"docW\":640,\"docH\":480}', 5)",
+                                "PRAGMA user_version=1"})
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+    LocalStore store(path());
+    ASSERT_TRUE(store.isOpen());
+    ASSERT_TRUE(store.putProject("proj_new", StoredProject{"{\"docW\":30,\"docH\":20}", {}}, 9, "Poster", "data:t"));
+    // A save that knows no name keeps the one it had.
+    ASSERT_TRUE(store.putProject("proj_new", StoredProject{"{\"docW\":31,\"docH\":20}", {}}, 10));
+    ASSERT_TRUE(store.renameProject("proj_old", "Old one"));
+    const auto infos = store.projectInfos();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].id, "proj_new");
+    EXPECT_EQ(infos[0].name, "Poster");
+    EXPECT_EQ(infos[0].thumb, "data:t");
+    EXPECT_EQ(QSize(infos[0].width, infos[0].height), QSize(31, 20));
+    EXPECT_EQ(infos[1].name, "Old one");
+    EXPECT_EQ(QSize(infos[1].width, infos[1].height), QSize(640, 480));
+    ASSERT_TRUE(store.copyProject("proj_new", "proj_copy"));
+    EXPECT_EQ(store.projectInfos().size(), 3u);
 }
 
 TEST_F(LocalStoreTest, SavingARecordKeepsStoredImagesAndDropsUnusedOnes)

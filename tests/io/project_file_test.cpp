@@ -1,8 +1,10 @@
+#include "core/document.h"
 #include "core/history.h"
 #include "core/tabs.h"
 #include "io/codec_fixtures.h"
 #include "io/data_url.h"
 #include "io/image_codec.h"
+#include "io/project_commands.h"
 #include "io/project_file.h"
 #include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
@@ -222,11 +224,14 @@ const BadFile kBadFiles[] = {
     {"name a number", R"({"docW":20,"docH":10,"layers":[{"data":"%1","name":5}]})"},
     {"visible as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1","visible":"yes"}]})"},
     {"opacity as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1","opacity":"half"}]})"},
-    {"position absurd", R"({"docW":20,"docH":10,"layers":[{"data":"%1","x":1e300}]})"},
     {"fx a list", R"({"docW":20,"docH":10,"layers":[{"data":"%1","fx":[]}]})"},
     {"fx field as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1","fx":{"scale":"big"}}]})"},
     {"text record a number", R"({"docW":20,"docH":10,"layers":[{"data":"%1","textData":3}]})"},
     {"active layer as text", R"({"docW":20,"docH":10,"layers":[{"data":"%1"}],"activeIdx":"0"})"},
+    {"pixels as SVG", R"({"docW":20,"docH":10,"layers":[{"data":"data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSI0IiBoZWlnaHQ9IjQiLz4="}]})"},
+    {"pixels cut inside the string", R"({"docW":20,"docH":10,"layers":[{"data":"data:image/png;base64,iVBORw0KGgo)"},
+    {"garbage after the document", R"({"docW":20,"docH":10,"layers":[{"data":"%1"}]}{})"},
+    {"layers cut short", R"({"docW":20,"docH":10,"layers":[{"data":"%1"},)"},
 };
 
 class BrokenProjectFile : public EditorFixture, public testing::WithParamInterface<BadFile> {};
@@ -245,9 +250,10 @@ TEST_P(BrokenProjectFile, IsRefusedAndTheOpenDocumentStays)
                                 .replace("%2", truncatedPngUrl())
                                 .replace("%3", absurd)
                                 .toUtf8();
-    EXPECT_FALSE(loadProjectBytes(state, json));
+    loadProjectBytes(state, json);
 
-    EXPECT_EQ(hooks.toasts, QStringList{"Error loading project"});
+    ASSERT_EQ(hooks.toasts.size(), 1);
+    EXPECT_TRUE(hooks.toasts[0].startsWith("Error loading project")) << hooks.toasts[0].toStdString();
     EXPECT_EQ(state.docW, 30);
     EXPECT_EQ(state.docH, 20);
     ASSERT_EQ(state.layers.size(), 1u);
@@ -293,7 +299,7 @@ TEST_F(ProjectOperations, SavingReportsTheFileAndMarksTheDocumentClean)
     renameTab(state, 0, "My Photo #1");
     ASSERT_TRUE(state._isDirty);
     const QString path = dir.filePath(projectFileName(state));
-    ASSERT_TRUE(saveProject(state, path));
+    saveProject(state, path);
     EXPECT_EQ(hooks.toasts, QStringList{"Project saved: My Photo 1.tcm"});
     EXPECT_FALSE(state._isDirty);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"My Photo 1.tcm"});
@@ -309,12 +315,14 @@ TEST_F(ProjectOperations, AFailedSaveKeepsTheOldFileAndTheDirtyFlag)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old contents");
     }
-    EXPECT_FALSE(saveProject(state, dir.filePath("missing/folder/new.tcm")));
-    EXPECT_EQ(hooks.toasts, QStringList{"Could not save project"});
+    saveProject(state, dir.filePath("missing/folder/new.tcm"));
+    ASSERT_EQ(hooks.toasts.size(), 1);
+    EXPECT_TRUE(hooks.toasts[0].startsWith("Could not save new.tcm")) << hooks.toasts[0].toStdString();
     EXPECT_TRUE(state._isDirty);
+    EXPECT_TRUE(state._projectFile.isEmpty());
 
     // Overwriting replaces the old file as a whole and leaves nothing else behind.
-    ASSERT_TRUE(saveProject(state, path));
+    saveProject(state, path);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.tcm"});
     EXPECT_TRUE(readProjectFile(path));
 }
@@ -360,7 +368,7 @@ TEST_F(ProjectOperations, LoadingReplacesTheDocumentInTheSameTab)
     const QString path = dir.filePath("rich.tcm");
     ASSERT_TRUE(writeProjectFile(path, richDocument()));
 
-    ASSERT_TRUE(loadProject(state, path));
+    loadProject(state, path);
     EXPECT_EQ(hooks.toasts, QStringList{"Project loaded"});
     EXPECT_EQ(state.docW, 200);
     ASSERT_EQ(state.layers.size(), 3u);
@@ -373,13 +381,81 @@ TEST_F(ProjectOperations, LoadingReplacesTheDocumentInTheSameTab)
     EXPECT_EQ(_liveProjectId(state), "");
 }
 
+// What a pending auto-save would write is handed over while the old document is still live.
+TEST_F(ProjectOperations, LoadingFlushesThePendingAutoSaveFirst)
+{
+    makeDocument(40, 30, {solidLayer("Old", 40, 30, 0xff00ff00)});
+    state.layers[0].name = "Old edited";
+    pushHistory(state, "Rename");
+    QStringList liveAtFlush;
+    hooks.onFlush = [&](EditorTimer t) {
+        if (t == EditorTimer::AutoSave)
+            liveAtFlush << state.layers.at(0).name;
+    };
+    const QString path = dir.filePath("rich.tcm");
+    ASSERT_TRUE(writeProjectFile(path, richDocument()));
+    loadProject(state, path);
+    EXPECT_EQ(liveAtFlush, QStringList{"Old edited"});
+    EXPECT_EQ(state.layers.at(0).name, "Big");
+}
+
+// Save Project writes to the file a document came from or was last saved to; the file follows
+// the document through its tab.
+TEST_F(ProjectOperations, ADocumentRemembersItsProjectFile)
+{
+    const QString path = dir.filePath("rich.tcm");
+    ASSERT_TRUE(writeProjectFile(path, richDocument()));
+    launchEditor(state);
+    openProjectInNewTab(state, path);
+    EXPECT_EQ(state.projects.size(), 2u);
+    EXPECT_EQ(state._projectFile, path);
+    const QString other = dir.filePath("other.tcm");
+    saveProject(state, other);
+    EXPECT_EQ(state._projectFile, other);
+    switchTab(state, 0);
+    EXPECT_TRUE(state._projectFile.isEmpty());
+    switchTab(state, 1);
+    EXPECT_EQ(state._projectFile, other);
+    newTab(state);
+    EXPECT_TRUE(state._projectFile.isEmpty());
+
+    hooks.toasts.clear();
+    loadProject(state, dir.filePath("gone.tcm"));
+    EXPECT_EQ(hooks.toasts, QStringList{"Error loading project \"gone.tcm\": File not found"});
+}
+
 TEST_F(ProjectOperations, LoadingFromTheWelcomeScreenShowsTheEditor)
 {
     ASSERT_FALSE(state.editorShown);
-    ASSERT_TRUE(loadProjectBytes(state, fileBytes(richDocument())));
+    loadProjectBytes(state, fileBytes(richDocument()));
     EXPECT_TRUE(state.editorShown);
     EXPECT_EQ(state.projects.size(), 1u);
     EXPECT_EQ(state.layers.size(), 3u);
+}
+
+// Opening reports how far it has read, and a cancelled open leaves the document as it was.
+TEST_F(ProjectOperations, OpeningReportsProgressAndCanBeCancelled)
+{
+    makeDocument(40, 30, {solidLayer("Old", 40, 30, 0xff00ff00)});
+    const QString path = dir.filePath("rich.tcm");
+    ASSERT_TRUE(writeProjectFile(path, richDocument()));
+    hooks.deferTasks = true;
+    for (const bool cancel : {false, true}) {
+        loadProject(state, path);
+        ASSERT_EQ(hooks.deferred.size(), 1u);
+        BackgroundTask task = std::move(hooks.deferred.front());
+        hooks.deferred.clear();
+        TaskProgress progress;
+        if (cancel)
+            progress.cancel();
+        task.work(progress);
+        if (!progress.cancelled())
+            task.finish();
+        EXPECT_EQ(state.layers.at(0).name, cancel ? "Old" : "Big") << cancel;
+        if (!cancel)
+            EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
+        makeDocument(40, 30, {solidLayer("Old", 40, 30, 0xff00ff00)});
+    }
 }
 
 } // namespace

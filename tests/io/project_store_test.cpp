@@ -144,18 +144,18 @@ TEST_F(ProjectStore, AgesAreTheLargestWholeUnit)
               QString::fromUtf8("1920\u00d71080 \u00b7 2h ago"));
 }
 
-TEST_F(ProjectStore, CardMenuActions)
+TEST_F(ProjectStore, CardMenuActionsFollowTheProjectId)
 {
     const ProjectDocument doc = twoLayerDocument();
     ASSERT_TRUE(wsSaveProjectData("proj_saved", doc));
     wsAddRecent("Never saved", 300, 200, "", "proj_unsaved");
     wsAddRecent("Saved", 64, 48, "", "proj_saved");
 
-    EXPECT_FALSE(wsRenameRecent(0, "   "));
-    EXPECT_TRUE(wsRenameRecent(0, "  Poster  "));
+    EXPECT_FALSE(wsRenameProject("proj_saved", "   "));
+    EXPECT_TRUE(wsRenameProject("proj_saved", "  Poster  "));
     EXPECT_EQ(recentNames(), (QStringList{"Poster", "Never saved"}));
 
-    const auto copy = wsDuplicateRecent(0);
+    const auto copy = wsDuplicateProject("proj_saved");
     ASSERT_TRUE(copy);
     EXPECT_EQ(recentNames(), (QStringList{"Poster", "Poster Copy", "Never saved"}));
     EXPECT_EQ(wsRecentProjects()[1].id, *copy);
@@ -163,16 +163,50 @@ TEST_F(ProjectStore, CardMenuActions)
     ASSERT_TRUE(copied && *copied);
     expectSameDocument((*copied)->layers, doc);
 
-    const auto blank = wsDuplicateRecent(2);
+    const auto blank = wsDuplicateProject("proj_unsaved");
     ASSERT_TRUE(blank);
     EXPECT_EQ(recentNames(), (QStringList{"Poster", "Poster Copy", "Never saved", "Never saved Copy"}));
     EXPECT_FALSE(*wsLoadProjectData(*blank));
 
-    EXPECT_TRUE(wsDeleteRecent(0));
-    EXPECT_EQ(recentNames(), (QStringList{"Poster Copy", "Never saved", "Never saved Copy"}));
+    // An auto-save moves another card to the head while a menu is open: the id still names the
+    // card that was clicked.
+    wsAddRecent("Never saved", 300, 200, "", "proj_unsaved");
+    EXPECT_TRUE(wsDeleteProject("proj_saved"));
+    EXPECT_EQ(recentNames(), (QStringList{"Never saved", "Poster Copy", "Never saved Copy"}));
     EXPECT_FALSE(*wsLoadProjectData("proj_saved"));
     EXPECT_TRUE(*wsLoadProjectData(*copy));
-    EXPECT_FALSE(wsDeleteRecent(7));
+    EXPECT_FALSE(wsRenameProject("", "Name"));
+}
+
+// Records that fell off the 30 recent cards stay reachable: listed, opened, renamed and deleted.
+TEST_F(ProjectStore, EveryStoredRecordIsReachable)
+{
+    const auto stored = storedProjectOf(twoLayerDocument());
+    ASSERT_TRUE(stored);
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 100'000;
+    for (int i = 0; i <= kMaxRecentProjects; ++i) {
+        const QString id = "proj_" + QString::number(i);
+        ASSERT_TRUE(storeProjectAndRecent(localStore(), id, *stored,
+                                          RecentEntry{id, "Project " + QString::number(i), 64, 48, "", start + i}));
+    }
+    ASSERT_EQ(wsRecentProjects().size(), size_t(kMaxRecentProjects));
+    const auto all = wsAllProjects();
+    ASSERT_EQ(all.size(), size_t(kMaxRecentProjects + 1));
+    EXPECT_EQ(all.front().name, "Project 30");
+    EXPECT_EQ(all.back().id, "proj_0");
+    EXPECT_EQ(all.back().name, "Project 0");
+    EXPECT_EQ(QSize(all.back().width, all.back().height), QSize(64, 48));
+
+    EXPECT_TRUE(wsRenameProject("proj_0", "Oldest"));
+    EXPECT_EQ(wsProjectEntry("proj_0")->name, "Oldest");
+    wsOpenProject(state, "proj_0");
+    expectSameDocument(state.layers, twoLayerDocument());
+    EXPECT_EQ(state.projects.at(state.activeTabIdx).name, "Oldest");
+
+    EXPECT_TRUE(wsDeleteProject("proj_1"));
+    EXPECT_FALSE(wsProjectEntry("proj_1"));
+    EXPECT_FALSE(*wsLoadProjectData("proj_1"));
+    EXPECT_EQ(wsAllProjects().size(), size_t(kMaxRecentProjects));
 }
 
 TEST_F(ProjectStore, OpeningARecentProjectRestoresTheWholeDocument)
@@ -182,7 +216,7 @@ TEST_F(ProjectStore, OpeningARecentProjectRestoresTheWholeDocument)
     wsAddRecent("Saved", 64, 48, "", "proj_saved");
     makeDocument(10, 10, {solidLayer("Other", 10, 10, 0xff000000)});
 
-    wsOpenProject(state, 0);
+    wsOpenProject(state, "proj_saved");
     EXPECT_EQ(state.docW, 64);
     EXPECT_EQ(state.docH, 48);
     expectSameDocument(state.layers, doc);
@@ -194,12 +228,14 @@ TEST_F(ProjectStore, OpeningARecentProjectRestoresTheWholeDocument)
     EXPECT_TRUE(hooks.toasts.isEmpty());
 }
 
+// A record that cannot be read is never written over: the blank stand-in gets an id of its own
+// and stays out of the store until edited; the record stays until the user deletes it.
 TEST_F(ProjectStore, ARecordThatCannotBeOpenedGivesABlankDocumentOfTheEntrysSize)
 {
     struct Case {
         const char* name;
         std::optional<StoredProject> record;
-        bool toldSo;
+        bool unreadable;
     };
     const Case cases[] = {
         {"no record", std::nullopt, false},
@@ -215,7 +251,7 @@ TEST_F(ProjectStore, ARecordThatCannotBeOpenedGivesABlankDocumentOfTheEntrysSize
         }
         wsAddRecent("Lost", 320, 240, "", id);
         hooks.toasts.clear();
-        wsOpenProject(state, 0);
+        wsOpenProject(state, id);
         EXPECT_EQ(state.docW, 320);
         EXPECT_EQ(state.docH, 240);
         ASSERT_EQ(state.layers.size(), 1u);
@@ -223,9 +259,30 @@ TEST_F(ProjectStore, ARecordThatCannotBeOpenedGivesABlankDocumentOfTheEntrysSize
         EXPECT_EQ(state.layers[0].canvas.pixel(319, 239), 0xffffffffu);
         EXPECT_EQ(historyLabels(state), QStringList{"New Document"});
         EXPECT_EQ(state.projects.at(state.activeTabIdx).name, "Lost");
-        EXPECT_EQ(_liveProjectId(state), id);
-        EXPECT_EQ(hooks.toasts.size(), c.toldSo ? 1 : 0);
+        EXPECT_EQ(_liveProjectId(state) == id, !c.unreadable);
+        EXPECT_EQ(state._placeholder, c.unreadable);
+        ASSERT_EQ(hooks.toasts.size(), c.unreadable ? 1 : 0);
+        if (c.unreadable) {
+            EXPECT_TRUE(hooks.toasts[0].startsWith("Cannot open \"Lost\"")) << hooks.toasts[0].toStdString();
+            EXPECT_EQ((*localStore().getProject(id))->record, c.record->record);
+            EXPECT_TRUE(wsProjectEntry(id));
+        }
     }
+}
+
+// The record is read and decoded on a worker; the document changes only when the task finishes.
+TEST_F(ProjectStore, OpeningACardReadsTheRecordOffTheInterfaceThread)
+{
+    ASSERT_TRUE(wsSaveProjectData("proj_saved", twoLayerDocument()));
+    wsAddRecent("Saved", 64, 48, "", "proj_saved");
+    makeDocument(10, 10, {solidLayer("Other", 10, 10, 0xff000000)});
+    hooks.deferTasks = true;
+    wsOpenProject(state, "proj_saved");
+    ASSERT_EQ(hooks.deferred.size(), 1u);
+    EXPECT_EQ(hooks.deferred[0].label, QString::fromUtf8("Opening Saved\u2026"));
+    EXPECT_EQ(state.layers.at(0).name, "Other");
+    hooks.runDeferredTasks();
+    expectSameDocument(state.layers, twoLayerDocument());
 }
 
 TEST_F(ProjectStore, AProjectOpenInATabIsShownRatherThanLoadedTwice)
@@ -236,7 +293,7 @@ TEST_F(ProjectStore, AProjectOpenInATabIsShownRatherThanLoadedTwice)
     wsAddRecent("Mine renamed", 10, 10, "", "proj_mine");
     newTab(state);
 
-    wsOpenProject(state, 0);
+    wsOpenProject(state, "proj_mine");
     EXPECT_EQ(state.activeTabIdx, 0);
     EXPECT_EQ(state.layers.at(0).name, "Mine");
     EXPECT_EQ(state.projects.size(), 2u);
@@ -269,14 +326,21 @@ TEST_F(ProjectStore, NewProjectSizeFields)
     struct Case {
         const char* w;
         const char* h;
-        std::optional<QSize> size;
+        std::optional<QSize> size; // nothing: refused, with a message naming the range
     };
     const Case cases[] = {
         {"0", "", QSize(1920, 1080)},  {"abc", "720", QSize(1920, 720)}, {" 800 ", "600", QSize(800, 600)},
         {"-5", "10", std::nullopt},    {"16001", "10", std::nullopt},    {"16000", "1", QSize(16000, 1)},
+        {"20000", "20000", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(wsNewProjectSize(c.w, c.h), c.size) << c.w << " x " << c.h;
+    for (const Case& c : cases) {
+        const auto size = wsNewProjectSize(c.w, c.h);
+        ASSERT_EQ(bool(size), c.size.has_value()) << c.w << " x " << c.h;
+        if (size)
+            EXPECT_EQ(*size, *c.size);
+        else
+            EXPECT_EQ(size.error().message, "Width and height must be whole numbers from 1 to 16000 px");
+    }
 }
 
 TEST_F(ProjectStore, AnImageDroppedOnTheWelcomeScreenOpensAsItsOwnProject)
@@ -291,7 +355,7 @@ TEST_F(ProjectStore, AnImageDroppedOnTheWelcomeScreenOpensAsItsOwnProject)
     makeDocument(10, 10, {solidLayer("Other", 10, 10, 0xff000000)});
     _setLiveProjectId(state, "proj_other");
 
-    ASSERT_TRUE(wsOpenImageFile(state, path));
+    wsOpenImageFile(state, path);
     EXPECT_EQ(QSize(state.docW, state.docH), QSize(48, 32));
     ASSERT_EQ(state.layers.size(), 1u);
     EXPECT_EQ(state.layers[0].name, "holiday.beach.png");
@@ -307,8 +371,9 @@ TEST_F(ProjectStore, AnImageDroppedOnTheWelcomeScreenOpensAsItsOwnProject)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not an image");
     }
-    EXPECT_FALSE(wsOpenImageFile(state, junk));
+    wsOpenImageFile(state, junk);
     EXPECT_EQ(state.layers[0].name, "holiday.beach.png");
+    EXPECT_EQ(hooks.toasts.back(), "Cannot open \"junk.png\": Not an image file");
 }
 
 } // namespace

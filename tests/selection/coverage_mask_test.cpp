@@ -81,8 +81,7 @@ TEST(SelectionMask, KeepsAMaskAcrossADocumentResize)
 {
     QImage old(10, 10, QImage::Format_Alpha8);
     old.fill(200);
-    Selection s;
-    s.mask = std::make_shared<const QImage>(old);
+    const Selection s = Selection::ofCoverage(old, QPoint(0, 0));
     const QImage m = selectionMask(s, 12, 8);
     ASSERT_EQ(m.size(), QSize(12, 8));
     EXPECT_EQ(m.constScanLine(7)[9], 200);

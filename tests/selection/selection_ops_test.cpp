@@ -161,6 +161,30 @@ const FillCase kFillCases[] = {
          combine(s, rect(60, 20, 30, 60), SelectionMode::Add, 10);
      },
      {{10, 10, 255, 255}, {75, 50, 255, 255}, {59, 50, 100, 155}, {40, 50, 0, 2}}},
+    // A mask moves by whole pixels (7.4, -3.6 -> 7, -4), its coverage with it.
+    {"MovedMask",
+     [](EditorState& s) {
+         combine(s, rect(10, 10, 20, 20), SelectionMode::New);
+         combine(s, rect(60, 60, 20, 20), SelectionMode::Add);
+         setSelection(s, s.selection->translated(7.4, -3.6));
+     },
+     {{17, 6, 255, 255}, {36, 25, 255, 255}, {16, 10, 0, 0}, {37, 20, 0, 0}, {20, 26, 0, 0}, {67, 56, 255, 255}, {62, 70, 0, 0}}},
+    {"MovedPastTheEdgeThenInverse",
+     [](EditorState& s) {
+         combine(s, rect(10, 10, 20, 20), SelectionMode::New);
+         combine(s, rect(50, 50, 10, 10), SelectionMode::Add);
+         setSelection(s, s.selection->translated(-15, 0));
+         invertSelection(s);
+     },
+     {{0, 20, 0, 0}, {14, 20, 0, 0}, {15, 20, 255, 255}, {40, 55, 0, 0}, {45, 55, 255, 255}, {99, 0, 255, 255}}},
+    {"ShapeSubtractedFromAMovedMask",
+     [](EditorState& s) {
+         combine(s, rect(10, 10, 20, 20), SelectionMode::New);
+         combine(s, rect(50, 10, 20, 20), SelectionMode::Add);
+         setSelection(s, s.selection->translated(0, 40));
+         combine(s, rect(0, 45, 100, 5), SelectionMode::Subtract);
+     },
+     {{15, 47, 0, 0}, {15, 55, 255, 255}, {55, 52, 255, 255}, {15, 20, 0, 0}}},
     {"FeatherThenInverse",
      [](EditorState& s) {
          combine(s, rect(20, 20, 60, 60), SelectionMode::New);
@@ -203,8 +227,30 @@ TEST_F(SelectionOps, AMaskSelectionCarriesItsCoveredBounds)
 {
     combine(state, rect(10, 20, 5, 5), SelectionMode::New);
     combine(state, ellipse(60, 30, 20, 40), SelectionMode::Add);
-    ASSERT_TRUE(state.selection && state.selection->mask);
+    ASSERT_TRUE(state.selection && state.selection->isMask());
+    EXPECT_EQ(state.selection->type, Selection::Type::Mask);
     EXPECT_EQ(state.selection->bounds(), QRectF(10, 20, 70, 50));
+    // Only the covered box is kept, not the whole document.
+    ASSERT_TRUE(state.selection->coverage);
+    EXPECT_EQ(state.selection->coverage->size(), QSize(70, 50));
+}
+
+// Delete and Fill read a moved mask where it now lies, on a layer away from the origin.
+TEST_F(SelectionOps, DeleteAndFillUseAMovedMaskInLayerCoordinates)
+{
+    makeDocument(100, 100, {solidLayer("Offset", 50, 50, 0xff00ff00, 30, 40)});
+    combine(state, rect(0, 0, 10, 10), SelectionMode::New);
+    combine(state, rect(20, 0, 10, 10), SelectionMode::Add);
+    setSelection(state, state.selection->translated(30, 40)); // onto the layer's corner
+    deleteSelection(state);
+    for (int v = 0; v < 50; ++v)
+        for (int u = 0; u < 50; ++u)
+            ASSERT_EQ(alphaAt(u, v), v < 10 && (u < 10 || (u >= 20 && u < 30)) ? 0 : 255) << u << "," << v;
+    state.fgColor = "#0000ff";
+    setSelection(state, state.selection->translated(0, 20));
+    fillSelection(state);
+    EXPECT_EQ(rgbaAt(state.layers[0].canvas, 25, 25), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(rgbaAt(state.layers[0].canvas, 15, 25), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
 TEST_F(SelectionOps, SelectAllAndDeselectAnnounceAndRecordNothing)
@@ -213,7 +259,7 @@ TEST_F(SelectionOps, SelectAllAndDeselectAnnounceAndRecordNothing)
     selectAll(state);
     ASSERT_TRUE(state.selection);
     EXPECT_EQ(state.selection->bounds(), QRectF(0, 0, 100, 100));
-    EXPECT_FALSE(state.selection->mask);
+    EXPECT_FALSE(state.selection->isMask());
     clearSelection(state);
     EXPECT_FALSE(state.selection);
     EXPECT_EQ(hooks.count(DocumentChange::Kind::Selection), 2);
@@ -245,7 +291,7 @@ TEST_F(SelectionOps, FeatherReportsTheRadiusAndStoresIt)
     EXPECT_TRUE(hooks.toasts.isEmpty());
     doFeather(state, featherRadiusFromText("7"));
     EXPECT_EQ(hooks.toasts, QStringList{"Selection feathered: 7px"});
-    ASSERT_TRUE(state.selection && state.selection->mask);
+    ASSERT_TRUE(state.selection && state.selection->isMask());
     EXPECT_EQ(state.selection->feather, 7);
 }
 
@@ -301,7 +347,7 @@ TEST_F(SelectionOps, SelectionToMaskScaledThresholdsTheCoverage)
 
     // A feathered rectangle's 50 % line stays on the old edge, at full and at half size.
     combine(state, rect(20, 20, 40, 40), SelectionMode::New, 10);
-    ASSERT_TRUE(state.selection->mask);
+    ASSERT_TRUE(state.selection->isMask());
     auto full = _selectionToMaskScaled(state, 100, 100, 1);
     half = _selectionToMaskScaled(state, 50, 50, 0.5);
     ASSERT_TRUE(full && half);

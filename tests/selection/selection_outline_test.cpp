@@ -99,7 +99,7 @@ TEST_P(MaskOutline, FollowsTheEdgeInClosedLoops)
 {
     const OutlineCase& c = GetParam();
     const Selection s = c.make();
-    ASSERT_TRUE(s.mask);
+    ASSERT_TRUE(s.isMask());
     const QPainterPath outline = selectionOutline(s);
     EXPECT_EQ(subpathCount(outline), c.subpaths);
     const auto pts = vertices(outline);
@@ -109,6 +109,11 @@ TEST_P(MaskOutline, FollowsTheEdgeInClosedLoops)
     // Loops keep the selected side consistently on one hand, so holes stay holes.
     EXPECT_TRUE(outline.contains(c.inside));
     EXPECT_FALSE(outline.contains(c.outside));
+
+    // A moved mask's ants move with it.
+    const QPainterPath moved = selectionOutline(s.translated(-17, 9));
+    EXPECT_EQ(moved.boundingRect(), outline.boundingRect().translated(-17, 9));
+    EXPECT_TRUE(moved.contains(c.inside + QPointF(-17, 9)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, MaskOutline, ::testing::ValuesIn(kOutlineCases),

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace tc::test {
@@ -18,6 +20,30 @@ public:
     void requestFrame() override { ++framesRequested; }
     void startTimer(EditorTimer timer, int ms) override { timers[timer] = ms; ++timerStarts[timer]; }
     void stopTimer(EditorTimer timer) override { timers.erase(timer); }
+    void flushTimer(EditorTimer timer) override
+    {
+        if (timers.erase(timer) && onFlush)
+            onFlush(timer);
+    }
+    // Tasks run at once on the calling thread, or wait for runDeferredTasks when deferTasks is set.
+    void runTask(BackgroundTask task) override
+    {
+        if (deferTasks)
+            deferred.push_back(std::move(task));
+        else
+            runTaskHere(task);
+    }
+    // Each waiting task's work on a thread of its own, then its finish here, as the interface does.
+    void runDeferredTasks()
+    {
+        while (!deferred.empty()) {
+            BackgroundTask task = std::move(deferred.front());
+            deferred.pop_front();
+            TaskProgress progress;
+            std::thread([&] { task.work(progress); }).join();
+            task.finish();
+        }
+    }
     std::optional<QString> prompt(const QString& message, const QString& proposed) override
     {
         prompts << message;
@@ -47,6 +73,9 @@ public:
     std::map<EditorTimer, int> timerStarts;
     std::deque<std::optional<QString>> answers;
     QSize area{1400, 800};
+    std::function<void(EditorTimer)> onFlush; // called when a pending timer is flushed
+    bool deferTasks = false;
+    std::deque<BackgroundTask> deferred;
 };
 
 } // namespace tc::test

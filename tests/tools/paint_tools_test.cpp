@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -170,14 +172,54 @@ TEST_F(PaintTools, EveryToolRecordsOneEntryPerStrokeOnlyWhenItChangedSomething)
     }
 }
 
-TEST_F(PaintTools, AClickWithoutMovementPaintsOneHardDiscOrTwoCoincidentSoftDabs)
+// A Shift-click continues from where the last stroke ended with a straight line, as one stroke;
+// a plain click only paints where it is, and a new document has no last point.
+TEST_F(PaintTools, ShiftClickDrawsAStraightLineFromTheLastPoint)
+{
+    struct Case {
+        const char* tool;
+        const char* label;
+    };
+    const auto click = [this](double x, double y, Qt::KeyboardModifiers mods) {
+        PointerEvent e;
+        e.docX = x;
+        e.docY = y;
+        e.modifiers = mods;
+        tools.press(e);
+        tools.release(e);
+    };
+    for (const Case& c : {Case{"brush", "Brush"}, Case{"eraser", "Erase"}, Case{"pencil", "Pencil"}}) {
+        SCOPED_TRACE(c.tool);
+        makeDocument(100, 100, {solidLayer("Paint 1", 100, 100, c.tool == std::string("eraser") ? 0xff0000ff : 0)});
+        const uint32_t untouched = canvas().pixel(45, 50);
+        stroke(c.tool, {{10, 20}, {10, 50}});
+        click(80, 50, Qt::NoModifier);
+        EXPECT_EQ(canvas().pixel(45, 50), untouched) << "a plain click draws no line";
+        click(80, 80, Qt::ShiftModifier); // from (80, 50) down
+        EXPECT_NE(canvas().pixel(80, 65), untouched);
+        EXPECT_EQ(canvas().pixel(45, 65), untouched);
+        const qsizetype before = test::historyLabels(state).count(c.label);
+        click(10, 80, Qt::ShiftModifier); // from (80, 80) left
+        EXPECT_NE(canvas().pixel(45, 80), untouched);
+        EXPECT_EQ(test::historyLabels(state).count(c.label), before + 1);
+
+        makeDocument(100, 100, {solidLayer("Paint 1", 100, 100, c.tool == std::string("eraser") ? 0xff0000ff : 0)});
+        tools.setTool(c.tool);
+        click(80, 50, Qt::ShiftModifier);
+        EXPECT_NE(canvas().pixel(80, 50), untouched);
+        EXPECT_EQ(canvas().pixel(45, 80), untouched);
+        EXPECT_EQ(canvas().pixel(45, 50), untouched);
+    }
+}
+
+TEST_F(PaintTools, AClickWithoutMovementPaintsOneHardDiscOrOneSoftDab)
 {
     struct Case {
         int size, hardness;
-        int centreAlpha;   // soft: two dabs of 0.267 each: 1 - 0.733^2
+        int centreAlpha;   // soft: one dab at 0.08 / 0.3 of the opacity
         int insideOffset;  // a pixel this far from the centre is fully inside the disc
     };
-    for (const Case& c : {Case{20, 100, 255, 8}, Case{30, 40, 118, 4}}) {
+    for (const Case& c : {Case{20, 100, 255, 8}, Case{30, 40, 68, 4}}) {
         SCOPED_TRACE(c.hardness);
         emptyDocument();
         setBrushPreset(state, c.size, 100, c.hardness);
@@ -187,6 +229,64 @@ TEST_F(PaintTools, AClickWithoutMovementPaintsOneHardDiscOrTwoCoincidentSoftDabs
         EXPECT_NEAR(alphaAt(canvas(), 50 + c.insideOffset, 50), c.centreAlpha, 2);
         EXPECT_EQ(alphaAt(canvas(), 50 + r + 1, 50), 0);
         EXPECT_EQ(alphaAt(canvas(), 50, 50 - r - 2), 0);
+    }
+}
+
+TEST_F(PaintTools, SoftStrokesAreTheSameAtAnyPointerSpeedWithoutBeads)
+{
+    // The same straight stroke with a pointer event every pixel and every 23 pixels.
+    auto paint = [this](double step) {
+        emptyDocument(400, 100);
+        setBrushPreset(state, 40, 100, 0);
+        std::vector<QPointF> path;
+        for (double x = 20; x < 380; x += step)
+            path.emplace_back(x, 50);
+        path.emplace_back(380, 50);
+        stroke("brush", path);
+        return canvas();
+    };
+    const Surface slow = paint(1), fast = paint(23);
+    int worst = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x)
+            worst = std::max(worst, std::abs(alphaAt(slow, x, y) - alphaAt(fast, x, y)));
+    EXPECT_LE(worst, 1);
+    // Along the soft edge the coverage is level: no bead at the event points (the dabs' own
+    // spacing leaves a ripple of a level or two; a bead was six levels either way).
+    for (int y : {58, 64, 67}) {
+        int low = 255, high = 0;
+        for (int x = 60; x <= 340; ++x) {
+            low = std::min(low, alphaAt(fast, x, y));
+            high = std::max(high, alphaAt(fast, x, y));
+        }
+        EXPECT_GT(high, 0) << y;
+        EXPECT_LE(high - low, 3) << y;
+    }
+}
+
+TEST_F(PaintTools, HiddenLayersAndGroupHeadersRefuseThePaintWithAMessage)
+{
+    struct Case {
+        const char* name;
+        bool group;
+        const char* message;
+    };
+    for (const Case& c : {Case{"hidden", false, "This layer is hidden \u2014 show it to paint on it"},
+                          Case{"group", true, "A group has no pixels \u2014 choose a layer to paint on"}}) {
+        for (const char* tool : {"brush", "eraser", "pencil"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + tool);
+            Layer layer = solidLayer("Photo", 100, 100, kOpaqueGrey);
+            layer.visible = c.group;
+            layer.isGroup = c.group;
+            makeDocument(100, 100, {layer, solidLayer("Background", 100, 100, kOpaqueGrey)});
+            hooks.toasts.clear();
+            const auto entries = state.history.size();
+            stroke(tool, {{10, 10}, {60, 60}});
+            EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(state.history.size(), entries);
+            EXPECT_EQ(state.layers.size(), 2u);
+            EXPECT_EQ(canvas(0).pixel(30, 30), kOpaqueGrey);
+        }
     }
 }
 
@@ -290,6 +390,11 @@ TEST_F(PaintTools, PenPressureNarrowsAndFadesTheLine)
         EXPECT_NEAR(full, c.alpha, 1);
         EXPECT_NEAR(coverage / full, c.width, 0.1);
     }
+    // 0 is a real pressure, not a missing one: a pen that barely touches leaves nothing.
+    emptyDocument();
+    setBrushPreset(state, 20, 100, 100);
+    stroke("brush", {{10, 50}, {90, 50}}, 0.0);
+    EXPECT_TRUE(paintedPixels(canvas()).empty());
 }
 
 TEST_F(PaintTools, BrushingAPhotographPaintsOnANewPaintLayerAboveIt)
@@ -431,8 +536,7 @@ TEST_F(PaintTools, PaintStaysInsideTheSelection)
     QPainter(band.get()).fillRect(20, 0, 30, 100, Qt::black);
     const Selection rect = selectionOf(Selection::Type::Rect, 20, 20, 30, 60);
     const Selection ellipse = selectionOf(Selection::Type::Ellipse, 20, 20, 30, 60);
-    Selection mask = selectionOf(Selection::Type::Rect, 0, 0, 100, 100);
-    mask.mask = band;
+    const Selection mask = Selection::ofCoverage(*band, QPoint(0, 0));
     struct Case {
         const char* name;
         Selection selection;

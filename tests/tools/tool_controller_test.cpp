@@ -1,4 +1,6 @@
+#include "core/document.h"
 #include "core/editor_state.h"
+#include "core/tabs.h"
 #include "tools/tool.h"
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
@@ -78,6 +80,46 @@ TEST_F(Tools, SetToolSetsPixelModeOnlyForThePencil)
     tools.setTool("no-such-tool");
     EXPECT_EQ(state.tool, "zoom");
     EXPECT_GE(hooks.count(DocumentChange::Kind::Tool), 1);
+}
+
+// Core code cannot reach the tools; its setTool goes through the controller, so the tool being
+// left finishes what it has open.
+TEST_F(Tools, CoreToolChangesRunTheOldToolsCleanUp)
+{
+    state.activeLayerIdx = 1;
+    state.layers[1].name = "Paint 1";
+    state.fgColor = "#ff0000";
+    tools.setTool("brush");
+    tools.press(at(10, 10));
+    tools.move(at(30, 10));
+    setTool(state, "move");
+    EXPECT_EQ(state.tool, "move");
+    EXPECT_EQ(state.history.back().label, "Brush") << "the open stroke was finished and recorded";
+
+    tools.setTool("lasso-poly");
+    tools.press(at(10, 10));
+    tools.press(at(40, 10));
+    launchEditor(state); // shown already: back to the move tool
+    EXPECT_EQ(state.tool, "move");
+    EXPECT_TRUE(state.lassoPoints.empty());
+}
+
+// Every way core returns to the move tool also leaves the pencil's pixel mode.
+TEST_F(Tools, CorePathsBackToMoveLeaveThePencilsPixelMode)
+{
+    const std::pair<const char*, void (*)(EditorState&)> paths[] = {
+        {"launchEditor", launchEditor},
+        {"newTab", newTab},
+        {"switchTab", [](EditorState& s) { switchTab(s, s.activeTabIdx == 0 ? 1 : 0); }},
+    };
+    newTab(state); // two tabs to switch between
+    for (auto [name, path] : paths) {
+        tools.setTool("pencil");
+        ASSERT_TRUE(state._brushPixelMode);
+        path(state);
+        EXPECT_EQ(state.tool, "move") << name;
+        EXPECT_FALSE(state._brushPixelMode) << name;
+    }
 }
 
 TEST_F(Tools, SizeKeysStepAndClampWithTheSliderAndBoxApart)

@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/menu_spec.h"
 #include "ui/notification.h"
+#include "ui/task_runner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +69,7 @@ TEST_F(Window, MenusListTheirEntriesInOrderWithoutStraySeparators)
     QStringList titles;
     for (QAction* a : window.menuBar()->actions())
         if (a->isVisible())
-            titles << a->text();
+            titles << a->text().remove('&');
     EXPECT_EQ(titles.mid(0, 2), (QStringList{"File", "Edit"}));
     for (QMenu* m : menus) {
         const auto labels = menuLabels(m);
@@ -185,9 +186,9 @@ TEST_F(Window, ToolKeysTakeShiftButNeverCtrlOrAltOrTextFields)
     auto* hex = find<QLineEdit>("color-hex");
     hex->setFocus();
     hex->selectAll();
-    QTest::keyClicks(hex, "h");
+    QTest::keyClicks(hex, "b");
     EXPECT_EQ(s.tool, "move");
-    EXPECT_EQ(hex->text(), "h");
+    EXPECT_EQ(hex->text(), "b");
     // A drop-down list keeps its keys too.
     auto* blend = find<QComboBox>("layer-blend");
     blend->setFocus();
@@ -257,6 +258,7 @@ TEST_F(Window, UndoRedoAndNewDocumentThroughTheRegistry)
         }
     });
     window.commands().run("newDoc");
+    window.tasks().waitForIdle();
     EXPECT_EQ(s.docW, 1200); // a width of 0 falls back to 1200
     EXPECT_EQ(s.docH, 1080);
     EXPECT_EQ(s.projects.back().name, "Untitled 2");

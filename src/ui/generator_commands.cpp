@@ -1,0 +1,30 @@
+// The creative generators' commands: each opens its dialog, which produces the document or layer.
+#include "ui/main_window.h"
+
+#include "ui/text_styler_dialog.h"
+
+namespace tc {
+
+void MainWindow::registerGeneratorCommands()
+{
+    m_commands.add(Command{"showTextStyler", QString::fromUtf8("Text Styler\u2026"), [this] { showTextStyler(); }, {}});
+}
+
+void MainWindow::showTextStyler(bool fromActiveTextLayer)
+{
+    if (!m_textStyler) {
+        TextStylerDialog::Files files;
+        files.open = [this](const QString& title, const QString& filter) {
+            const QStringList paths = m_dialogs.open(title, filter, false);
+            return paths.isEmpty() ? QString() : paths.front();
+        };
+        files.save = [this](const QString& title, const QString& proposed, const QString& filter) {
+            return m_dialogs.save(title, proposed, filter);
+        };
+        m_textStyler = new TextStylerDialog(m_state, std::move(files), this);
+    }
+    m_textStyler->prepare(fromActiveTextLayer);
+    m_textStyler->open();
+}
+
+} // namespace tc
