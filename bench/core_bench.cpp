@@ -1,8 +1,11 @@
-// Whole-surface kernels on 6000 x 4000 surfaces, measured against a 96 MB memcpy in the same
-// run so the figures can be read as ratios on any machine.
+// Whole-surface kernels on 6000 x 4000 surfaces, measured against a 96 MB copy in the same run
+// so the figures can be read as ratios on any machine. The kernels spread over the thread pool,
+// so the copy is measured both on one thread and spread the same way; every figure carries the
+// number of threads it ran on ("threads").
 #include "bench_support.h"
 #include "core/blur.h"
 #include "core/canvas2d.h"
+#include "core/parallel.h"
 #include "core/surface.h"
 
 #include <benchmark/benchmark.h>
@@ -20,19 +23,35 @@ const Surface& layerA()
     return s;
 }
 
-void BM_Memcpy96MB(benchmark::State& state)
+void threads(benchmark::State& state, int n)
+{
+    state.counters["threads"] = n;
+}
+
+// The copy on one thread (std::memcpy), and in row bands over the pool as the kernels run.
+void copy96MB(benchmark::State& state, bool spread)
 {
     layerA(); // built once, outside every timed loop
     const size_t bytes = size_t(bench::kBigW) * bench::kBigH * 4;
+    const size_t row = size_t(bench::kBigW) * 4;
     std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
+        if (spread)
+            parallelFor(0, bench::kBigH, [&](int y0, int y1) {
+                std::memcpy(to.data() + size_t(y0) * row, from.data() + size_t(y0) * row, size_t(y1 - y0) * row);
+            }, 64);
+        else
+            std::memcpy(to.data(), from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    threads(state, spread ? parallelism() : 1);
 }
-BENCHMARK(BM_Memcpy96MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Memcpy96MBOneThread(benchmark::State& state) { copy96MB(state, false); }
+void BM_Memcpy96MBAllThreads(benchmark::State& state) { copy96MB(state, true); }
+BENCHMARK(BM_Memcpy96MBOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy96MBAllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void drawLayer(benchmark::State& state, const char* op)
 {
@@ -46,6 +65,7 @@ void drawLayer(benchmark::State& state, const char* op)
         c.drawImage(layerA(), 0, 0);
         benchmark::ClobberMemory();
     }
+    threads(state, parallelism());
 }
 
 void BM_SourceOverHalfAlpha(benchmark::State& state) { drawLayer(state, "source-over"); }
@@ -78,6 +98,7 @@ void BM_Blur10px(benchmark::State& state)
         c.drawImage(source, 0, 0);
         benchmark::ClobberMemory();
     }
+    threads(state, parallelism());
 }
 void BM_GaussianBlurKernelOnly(benchmark::State& state)
 {
@@ -90,6 +111,7 @@ void BM_GaussianBlurKernelOnly(benchmark::State& state)
         gaussianBlur(target, 10);
         benchmark::ClobberMemory();
     }
+    threads(state, parallelism());
 }
 BENCHMARK(BM_GaussianBlurKernelOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,11 +1,15 @@
-// The editor core on large documents: a full-quality composite of ten 6000 x 4000 layers,
-// recording history, and the memory twenty recorded edits cost.
+// The editor core on large documents: a full-quality composite of ten 6000 x 4000 layers, a
+// small region of a document with clipped and masked, turned layers, recording history after an
+// edit (the edit's own cost included), and the memory twenty recorded edits cost.
 #include "bench_support.h"
 #include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/parallel.h"
+#include "tools/tool_controller.h"
+#include "tools/tool_options.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +67,8 @@ EditorState& tenLayerDocument()
     return state;
 }
 
-void BM_Memcpy96MB(benchmark::State& st)
+// One thread, as std::memcpy runs; the composite runs on `threads`.
+void BM_Memcpy96MBOneThread(benchmark::State& st)
 {
     tenLayerDocument();
     const size_t bytes = size_t(bench::kBigW) * bench::kBigH * 4;
@@ -73,8 +78,9 @@ void BM_Memcpy96MB(benchmark::State& st)
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
+    st.counters["threads"] = 1;
 }
-BENCHMARK(BM_Memcpy96MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy96MBOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawLayersTenLayersFullQuality(benchmark::State& st)
 {
@@ -86,23 +92,86 @@ void BM_DrawLayersTenLayersFullQuality(benchmark::State& st)
         _drawLayers(state, c, false);
         benchmark::ClobberMemory();
     }
+    st.counters["threads"] = parallelism();
 }
 BENCHMARK(BM_DrawLayersTenLayersFullQuality)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PushHistoryAfterABrushSizedEdit(benchmark::State& st)
+// A 400 x 300 region of the view at 150 % over a 6000 x 4000 document whose layers are a
+// clipped one over its base and a masked one turned by 30 degrees at 80 %: what a brush dab's
+// redraw costs the device-resolution view.
+void BM_DrawViewRegionClippedAndMaskedTurned(benchmark::State& st)
+{
+    static EditorState state;
+    if (state.layers.empty()) {
+        std::vector<Layer> layers;
+        for (int i = 0; i < 3; ++i)
+            layers.push_back(bigLayer("Layer " + QString::number(i), uint32_t(30 + i), 230));
+        layers[0].clippedTo = true;
+        layers[2].fx.scale = 80;
+        layers[2].fx.rotate = 30;
+        Surface mask(bench::kBigW, bench::kBigH);
+        mask.fill(0xffffffff);
+        Canvas2D(mask).fillRect(0, 0, bench::kBigW / 3, bench::kBigH);
+        layers[2].mask = mask;
+        replaceDocument(state, DocumentReplacement{bench::kBigW, bench::kBigH, std::move(layers), 0, true, "New Document"});
+    }
+    Surface target(400, 300);
+    int i = 0;
+    for (auto _ : st) {
+        target.clear();
+        Canvas2D c(target);
+        c.translate(-(3000 + 37 * (i % 20)), -(2000 + 23 * (i % 20)));
+        c.scale(1.5, 1.5);
+        _drawLayers(state, c, false);
+        ++i;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawViewRegionClippedAndMaskedTurned)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A brush-sized edit through the canvas and its history entry, timed together: the edit of a
+// layer that history shares pays for the layer's copy, and that belongs to the edit's cost.
+void BM_CanvasEditAndPushHistory(benchmark::State& st)
 {
     EditorState& state = tenLayerDocument();
     int i = 0;
     for (auto _ : st) {
-        st.PauseTiming();
         Canvas2D c(state.layers[3].canvas);
         c.fillRect((i * 137) % 5800, (i * 71) % 3800, 100, 100);
         ++i;
-        st.ResumeTiming();
         pushHistory(state, "Brush");
     }
 }
-BENCHMARK(BM_PushHistoryAfterABrushSizedEdit)->Unit(benchmark::kMicrosecond)->Iterations(40);
+BENCHMARK(BM_CanvasEditAndPushHistory)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+PointerEvent at(double x, double y)
+{
+    PointerEvent e;
+    e.docX = x;
+    e.docY = y;
+    return e;
+}
+
+// A short brush stroke on a 6000 x 4000 layer, from the press to the recorded entry.
+void BM_BrushStrokeAndPushHistory(benchmark::State& st)
+{
+    EditorState& state = tenLayerDocument();
+    state.layers[3].name = "Paint 3";
+    state.activeLayerIdx = 3;
+    ToolController tools(state);
+    tools.setTool("brush");
+    setBrushPreset(state, 40, 100, 100);
+    int i = 0;
+    for (auto _ : st) {
+        const double x = 200 + (i * 137) % 5400, y = 200 + (i * 71) % 3400;
+        ++i;
+        tools.press(at(x, y));
+        for (int k = 1; k <= 10; ++k)
+            tools.move(at(x + 8 * k, y + 3 * k));
+        tools.release(at(x + 80, y + 30));
+    }
+}
+BENCHMARK(BM_BrushStrokeAndPushHistory)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 // Not a timing: reports resident memory after twenty recorded single-layer edits on a
 // five-layer document, as a multiple of the live document's pixels.

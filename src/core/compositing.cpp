@@ -2,6 +2,7 @@
 
 #include "core/canvas2d.h"
 #include "core/editor_state.h"
+#include "core/effect_reach.h"
 #include "core/parallel.h"
 #include "core/quarter_turn.h"
 
@@ -50,11 +51,14 @@ QPointF linearPart(const QTransform& t, double dx, double dy)
 }
 
 // The layer's pixels as they will be drawn: `image` (pixel rectangle `from`) mapped to the
-// target's device pixels by `toTarget`.
+// target's device pixels by `toTarget`. For the quick-effect transform: the image's pixel (0, 0)
+// is pixel `origin` of the layer reduced `halvings` times (the layer itself when 0).
 struct Piece {
     Surface image;
     QRect from;
     QTransform toTarget;
+    QPoint origin;
+    int halvings = 0;
 };
 
 // Premultiplied `colour` wherever the piece has alpha.
@@ -85,16 +89,28 @@ void drawPiece(Canvas2D& target, const Surface& image, QRect from, const QTransf
     target.drawImage(image, from.x(), from.y(), from.width(), from.height(), from.x(), from.y(), from.width(), from.height());
 }
 
-// Layer pixels that can reach the target: its device area widened by what effects spread,
-// mapped back to the layer.
-QRect neededSource(const Layer& layer, const QTransform& layerToTarget, QRect targetRect, double effectReach)
+// `reach` (document pixels) in device pixels of a target drawn through `base`.
+QMargins deviceReach(QMargins reach, const QTransform& base)
+{
+    if (reach.isNull())
+        return reach;
+    const double s = scaleOf(base);
+    auto side = [s](int v) { return int(std::ceil(std::min(v * s, 1e8))); };
+    return QMargins(side(reach.left()), side(reach.top()), side(reach.right()), side(reach.bottom()));
+}
+
+// Layer pixels that can reach the target: a pixel's drawing spreads by `reach` (device pixels),
+// so the target's area widened by the mirrored reach, mapped back to the layer, plus what
+// resampling reads around a pixel (`resampling`, layer pixels).
+QRect neededSource(const Layer& layer, const QTransform& layerToTarget, QRect targetRect, QMargins reach, int resampling = 0)
 {
     bool invertible = false;
     const QTransform inv = layerToTarget.inverted(&invertible);
     if (!invertible)
         return {};
-    const int m = int(std::ceil(effectReach)) + 2;
-    return inv.mapRect(QRectF(targetRect.adjusted(-m, -m, m, m))).toAlignedRect().adjusted(-1, -1, 1, 1) & layer.canvas.rect();
+    const QRect widened = targetRect.marginsAdded(QMargins(reach.right(), reach.bottom(), reach.left(), reach.top()) + 2);
+    const int m = 1 + resampling;
+    return inv.mapRect(QRectF(widened)).toAlignedRect().adjusted(-m, -m, m, m) & layer.canvas.rect();
 }
 
 } // namespace
@@ -130,47 +146,103 @@ Surface maskedLayerPixels(const Layer& layer, QRect area)
 
 namespace {
 
-double effectReach(const Layer& layer, bool fast)
+// How far the layer's drawing spreads past its pixels (document pixels); nothing on the fast
+// path, which draws no effects.
+QMargins effectReach(const Layer& layer, bool fast)
 {
-    if (fast)
-        return 0;
-    const auto& fx = layer.fx;
-    double reach = 0;
-    if (fx.outlineSize > 0)
-        reach = std::max(reach, fx.outlineSize);
-    if (fx.shadowOpacity > 0 && fx.shadowBlur > 0)
-        reach = std::max(reach, std::max(std::abs(fx.shadowX), std::abs(fx.shadowY)) + 3 * fx.shadowBlur);
-    return reach;
+    return fast ? QMargins() : layerEffectReach(layer);
+}
+
+// How often a layer is halved before its quick-effect transform draws it: until it is drawn at
+// 0.75 device pixels per pixel or more. A strongly reduced layer thus keeps its detail without
+// aliasing, and any part of it comes out as that part of the whole picture, since each halving
+// averages blocks aligned on the layer. Not on the fast path.
+int halvingsFor(const Layer& layer, const QTransform& base, bool fast)
+{
+    double f = std::abs(layer.fx.scale / 100.0) * scaleOf(base);
+    int n = 0;
+    while (!fast && f > 0 && f < 0.75 && n < 12) {
+        f *= 2;
+        ++n;
+    }
+    return n;
+}
+
+// Averages 2 x 2 blocks; an odd last column or row stands in for the missing one.
+Surface halved(const Surface& s)
+{
+    Surface out((s.width() + 1) / 2, (s.height() + 1) / 2);
+    if (out.isNull())
+        return out;
+    uint32_t* base = out.bits();
+    const int stride = out.stride();
+    parallelFor(0, out.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* a = s.row(2 * y);
+            const uint32_t* b = s.row(std::min(2 * y + 1, s.height() - 1));
+            uint32_t* o = base + size_t(y) * stride;
+            for (int x = 0; x < out.width(); ++x) {
+                const int x1 = std::min(2 * x + 1, s.width() - 1);
+                o[x] = averageOf4(a[2 * x], a[x1], b[2 * x], b[x1]);
+            }
+        }
+    }, 16);
+    return out;
+}
+
+// The layer's pixel size after n halvings.
+QSize halvedSize(QSize size, int n)
+{
+    for (int i = 0; i < n; ++i)
+        size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
+    return size;
+}
+
+// `area` widened to whole blocks of 2^n layer pixels.
+QRect alignedToBlocks(QRect area, int n, QRect layerRect)
+{
+    if (area.isEmpty())
+        return {};
+    const int b = 1 << n;
+    const int x0 = area.left() / b * b, y0 = area.top() / b * b;
+    const int x1 = (area.right() / b + 1) * b, y1 = (area.bottom() / b + 1) * b;
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & layerRect;
 }
 
 // The layer's quick-effect scale and rotation drawn straight at device resolution into a
-// surface covering only what the target can show (plus what effects spread).
+// surface covering only what the target can show (plus what effects spread, `reach` in device
+// pixels).
 std::optional<Piece> transformedPiece(EditorState& state, const Piece& source, const Layer& layer,
-                                      const QTransform& base, QRect targetRect, double reach, bool fast)
+                                      const QTransform& base, QRect targetRect, QMargins reach, bool fast)
 {
     const double k = layer.fx.scale / 100.0;
     const double w = layer.width(), h = layer.height();
     const double dw = w * k, dh = h * k;
     const double p = 1.5 * std::max(dw, dh);
     const QRectF square(layer.x + w / 2 - p / 2, layer.y + h / 2 - p / 2, p, p);
-    const int m = int(std::ceil(reach * scaleOf(base))) + 2;
-    const QRect device = base.mapRect(square).toAlignedRect() & targetRect.adjusted(-m, -m, m, m);
+    const QRect device =
+        base.mapRect(square).toAlignedRect() & targetRect.marginsAdded(QMargins(reach.right(), reach.bottom(), reach.left(), reach.top()) + 2);
     if (device.isEmpty() || !isValidSurfaceSize(device.width(), device.height()))
         return std::nullopt;
+    // Layer pixels per source pixel: a halved layer is stretched back over the layer's extent.
+    const QSize reduced = halvedSize(layer.canvas.size(), source.halvings);
+    const double sx = w / reduced.width(), sy = h / reduced.height();
     Surface out = _getTempCanvas(state, device.width(), device.height());
     {
         Canvas2D c(out);
         c.setImageSmoothingEnabled(true);
-        c.setImageSmoothingQuality(fast ? SmoothingQuality::Low : SmoothingQuality::High);
+        // Halving did the strong reduction already; what is left is bilinear.
+        c.setImageSmoothingQuality(fast || source.halvings > 0 ? SmoothingQuality::Low : SmoothingQuality::High);
         c.setTransform(base * QTransform::fromTranslate(-device.left(), -device.top()));
         c.translate(layer.x + w / 2, layer.y + h / 2);
         c.rotate(layer.fx.rotate * std::numbers::pi / 180.0);
         // Only the part of the source that was prepared; it sits at its own place in the layer.
         const QRect f = source.from;
-        c.drawImage(source.image, f.x(), f.y(), f.width(), f.height(), -dw / 2 + f.x() * k, -dh / 2 + f.y() * k,
-                    f.width() * k, f.height() * k);
+        const QPoint at = f.topLeft() + source.origin;
+        c.drawImage(source.image, f.x(), f.y(), f.width(), f.height(), -dw / 2 + at.x() * sx * k, -dh / 2 + at.y() * sy * k,
+                    f.width() * sx * k, f.height() * sy * k);
     }
-    return Piece{out, out.rect(), QTransform::fromTranslate(device.left(), device.top())};
+    return Piece{out, out.rect(), QTransform::fromTranslate(device.left(), device.top()), QPoint()};
 }
 
 // Whole-pixel placement at scale 1, the case of flattening, export at 1x and the read-back
@@ -210,7 +282,7 @@ std::optional<DirectLayer> directLayer(const EditorState& state, int i, const QT
         return DirectLayer{&layer, devicePosition(base, layer), &below.canvas,
                            QPoint(int(below.x - layer.x), int(below.y - layer.y)), 24, alpha};
     }
-    if (layer.fx.isTransformed() || layer.fx.hasTone() || effectReach(layer, fast) > 0 || (layer.styles && g_styledRenderer))
+    if (layer.fx.isTransformed() || layer.fx.hasTone() || !effectReach(layer, fast).isNull() || _drawsWithStyles(layer))
         return std::nullopt;
     if (layer.mask)
         return DirectLayer{&layer, devicePosition(base, layer), &*layer.mask, QPoint(0, 0), 16, alpha};
@@ -232,7 +304,10 @@ void drawDirectRun(Surface& t, const std::vector<DirectLayer>& run)
         return;
     uint32_t* dst = t.bits(covered);
     const int stride = t.stride();
-    const int bandRows = std::max(4, 262144 / std::max(1, covered.width()));
+    // Bands of about a megabyte, and at least one per thread on small targets (a tile of the
+    // cached picture).
+    const int bandRows = std::max(4, std::min(262144 / std::max(1, covered.width()),
+                                              (covered.height() + parallelism() - 1) / parallelism()));
     const int bands = (covered.height() + bandRows - 1) / bandRows;
     parallelFor(0, bands, [&](int b0, int b1) {
         std::vector<uint8_t> cov(size_t(covered.width()));
@@ -303,24 +378,43 @@ namespace {
 
 void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& layer, const Layer& below)
 {
-    // The layer's raw pixels kept where the layer below has alpha, scaled by that alpha.
-    Surface clipped = layer.canvas;
+    // The layer's raw pixels, only those the target shows, kept where the layer below has alpha,
+    // scaled by that alpha.
+    const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
+    const QRect area = neededSource(layer, layerToTarget, target.surface().rect(), QMargins());
+    if (area.isEmpty())
+        return;
+    Surface clipped = Surface::fromImage(layer.canvas.image().copy(area));
     {
         Canvas2D c(clipped);
         c.setGlobalCompositeOperation(CompositeOp::DestinationIn);
-        c.drawImage(below.canvas, below.x - layer.x, below.y - layer.y);
+        c.drawImage(below.canvas, below.x - layer.x - area.x(), below.y - layer.y - area.y());
     }
-    target.setTransform(QTransform::fromTranslate(layer.x, layer.y) * base);
+    target.setTransform(QTransform::fromTranslate(area.x(), area.y()) * layerToTarget);
     target.setGlobalAlpha(layer.opacity);
     target.setGlobalCompositeOperation(layer.blendMode);
     target.drawImage(clipped, 0, 0);
 }
 
+// The layer's pixels inside `area` (layer pixels) with its mask applied, halved n times (`area`
+// is then aligned to blocks of 2^n pixels).
+Piece sourcePiece(const Layer& layer, QRect area, const QTransform& layerToTarget, int n = 0)
+{
+    if (!layer.mask && n == 0)
+        return Piece{layer.canvas, area, layerToTarget, QPoint()};
+    Surface pixels = maskedLayerPixels(layer, area);
+    for (int i = 0; i < n; ++i)
+        pixels = halved(pixels);
+    const QRect from = pixels.rect();
+    return Piece{std::move(pixels), from, QTransform::fromTranslate(area.left(), area.top()) * layerToTarget,
+                 QPoint(area.left() >> n, area.top() >> n), n};
+}
+
 // A quick-effect rotation by whole quarter turns at 100 %: the layer's pixels (masked) turned
 // exactly about the surface centre, its top-left rounded to a whole pixel as Rotate Layer does.
-// Only the part that can reach `targetRect` (device pixels, widened by `reach`; all of it when
-// empty) is turned.
-Piece quarterTurnedPiece(const Layer& layer, int turns, const QTransform& base, QRect targetRect, double reach)
+// Only the part that can reach `targetRect` (device pixels, widened by what effects spread,
+// `reach` in device pixels; all of it when empty) is turned.
+Piece quarterTurnedPiece(const Layer& layer, int turns, const QTransform& base, QRect targetRect, QMargins reach)
 {
     const QSize turned = quarterTurnSize(layer.canvas.size(), turns);
     const QPointF topLeft(layer.x + std::round((layer.width() - turned.width()) / 2.0),
@@ -328,10 +422,10 @@ Piece quarterTurnedPiece(const Layer& layer, int turns, const QTransform& base, 
     const QTransform turnedToTarget = QTransform::fromTranslate(topLeft.x(), topLeft.y()) * base;
     bool invertible = false;
     const QTransform inv = turnedToTarget.inverted(&invertible);
-    const int m = int(std::ceil(reach * scaleOf(base))) + 2;
     const QRect whole(QPoint(0, 0), turned);
+    const QRect widened = targetRect.marginsAdded(QMargins(reach.right(), reach.bottom(), reach.left(), reach.top()) + 2);
     const QRect need = targetRect.isEmpty() ? whole
-                       : invertible ? inv.mapRect(QRectF(targetRect.adjusted(-m, -m, m, m))).toAlignedRect().adjusted(-1, -1, 1, 1) & whole
+                       : invertible ? inv.mapRect(QRectF(widened)).toAlignedRect().adjusted(-1, -1, 1, 1) & whole
                                     : QRect();
     if (need.isEmpty())
         return {};
@@ -344,24 +438,18 @@ Piece quarterTurnedPiece(const Layer& layer, int turns, const QTransform& base, 
 void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, const Layer& layer, bool fast)
 {
     const QRect targetRect = target.surface().rect();
-    const double reach = effectReach(layer, fast);
+    const QMargins reach = deviceReach(effectReach(layer, fast), base);
     const QTransform layerToTarget = QTransform::fromTranslate(layer.x, layer.y) * base;
-    const auto turns = layer.fx.scale == 100 ? quarterTurns(layer.fx.rotate) : std::nullopt;
+    // Whole quarter turns at 100 % move pixels exactly instead of resampling them.
+    const auto turns = layer.fx.isTransformed() && layer.fx.scale == 100 ? quarterTurns(layer.fx.rotate) : std::nullopt;
     const bool transformed = layer.fx.isTransformed() && !turns;
+    const bool styled = _drawsWithStyles(layer);
 
-    // Which layer pixels matter: all of them when transformed (they move), else only those that
-    // land on the target.
     QRect area;
-    if (!turns) {
-        area = transformed ? layer.canvas.rect() : neededSource(layer, layerToTarget, targetRect, reach * scaleOf(base));
-        if (area.isEmpty())
-            return;
-    }
-    Piece piece{layer.canvas, area, layerToTarget};
+    Piece piece;
     if (turns) {
         // Styles draw at document resolution, from the whole turned layer.
-        const bool styled = layer.styles && g_styledRenderer;
-        piece = styled ? quarterTurnedPiece(layer, *turns, QTransform(), QRect(), 0)
+        piece = styled ? quarterTurnedPiece(layer, *turns, QTransform(), QRect(), QMargins())
                        : quarterTurnedPiece(layer, *turns, base, targetRect, reach);
         if (piece.image.isNull())
             return;
@@ -370,19 +458,24 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
             _drawLayerWithStyles(state, target, layer, piece.image, piece.toTarget.dx(), piece.toTarget.dy(), fast);
             return;
         }
-    } else if (layer.mask) {
-        piece.image = maskedLayerPixels(layer, area);
-        piece.toTarget = QTransform::fromTranslate(area.left(), area.top()) * layerToTarget;
-        piece.from = piece.image.rect();
-        // Keep the offset so a transform can still place it in the layer.
-        if (transformed) {
-            Surface full(layer.width(), layer.height());
-            Canvas2D(full).drawImage(piece.image, area.left(), area.top());
-            piece = Piece{full, full.rect(), layerToTarget};
-        }
+    } else {
+        // Which layer pixels matter: those that land on the target (through the quick-effect
+        // scale and rotation when there are any) or spread onto it. Styles are drawn from the
+        // whole transformed layer.
+        const int n = transformed ? halvingsFor(layer, styled ? QTransform() : base, fast) : 0;
+        if (styled && transformed)
+            area = layer.canvas.rect();
+        else if (transformed)
+            area = alignedToBlocks(neededSource(layer, layerToDocument(layer) * base, targetRect, reach, (2 << n) + 2), n,
+                                   layer.canvas.rect());
+        else
+            area = neededSource(layer, layerToTarget, targetRect, reach);
+        if (area.isEmpty())
+            return;
+        piece = sourcePiece(layer, area, layerToTarget, n);
     }
 
-    if (layer.styles && g_styledRenderer) {
+    if (styled) {
         // Styles draw at document resolution, from the transformed image at r = 1.
         Surface image = piece.image;
         double docX = layer.x, docY = layer.y;
@@ -392,7 +485,7 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
             docX = layer.x + layer.width() / 2.0 - p / 2;
             docY = layer.y + layer.height() / 2.0 - p / 2;
             const QRect docArea = QRectF(docX, docY, p, p).toAlignedRect();
-            if (auto t = transformedPiece(state, piece, layer, QTransform(), docArea, 0, fast)) {
+            if (auto t = transformedPiece(state, piece, layer, QTransform(), docArea, QMargins(), fast)) {
                 image = t->image;
                 docX = t->toTarget.dx();
                 docY = t->toTarget.dy();
@@ -461,6 +554,11 @@ std::string toneFilterString(double brightness, double contrast, double saturati
     std::snprintf(buf, sizeof buf, "brightness(%.3f) contrast(%.3f) saturate(%.3f)", std::max(0.0, 1 + brightness / 100),
                   std::max(0.0, 1 + contrast / 50), std::max(0.0, 1 + saturation / 100));
     return buf;
+}
+
+bool _drawsWithStyles(const Layer& layer)
+{
+    return layer.styles && g_styledRenderer;
 }
 
 bool _drawLayerWithStyles(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image, double docX,
@@ -557,64 +655,76 @@ void composite(EditorState& state, QRect dirty)
 void compositeNow(EditorState& state)
 {
     state._compositeQueued = false;
+    if (state._pendingDirty.isEmpty())
+        state._pendingDirty = QRegion(0, 0, state.docW, state.docH);
     _doComposite(state);
+}
+
+bool _drawsFast(const EditorState& state)
+{
+    return state._fastPicture;
 }
 
 void _doComposite(EditorState& state)
 {
     state._compositeQueued = false;
+    const QRegion doc(0, 0, state.docW, state.docH);
     QRegion dirty = std::exchange(state._pendingDirty, QRegion());
-    if (state._interacting) {
-        state._drawnFast |= dirty;
-    } else if (!state._drawnFast.isEmpty()) {
-        dirty |= state._drawnFast;
-        state._drawnFast = QRegion();
+    if (state._interacting && !state._fastPicture && (doc - dirty).isEmpty()) {
+        state._fastPicture = true;
+    } else if (!state._interacting && state._fastPicture) {
+        state._fastPicture = false;
+        dirty = doc;
     }
     if (dirty.isEmpty())
-        dirty = QRegion(0, 0, state.docW, state.docH);
-    state._mainCache.stale |= dirty;
+        return;
+    state._mainCache.invalidate(dirty);
     notify(state, DocumentChange::Kind::Canvas, dirty.boundingRect());
 }
 
-const Surface& mainComposite(EditorState& state, QRect needed)
+void _gestureEnded(EditorState& state)
+{
+    if (state._fastPicture)
+        composite(state);
+}
+
+namespace {
+
+// The cache's budget: the whole picture and its reductions while they stay below half of the
+// document's pixels; beyond that, half of them, so that a large document costs at most one and a
+// half times its pixels for display.
+size_t cacheBudget(const EditorState& state)
+{
+    size_t pixels = 0;
+    for (const Layer& l : state.layers)
+        pixels += l.canvas.byteCount() + (l.mask ? l.mask->byteCount() : 0);
+    const size_t picture = size_t(state.docW) * size_t(state.docH) * 4;
+    const size_t whole = picture + picture / 2;
+    return std::max(size_t(64) << 20, std::min(whole, pixels / 2));
+}
+
+} // namespace
+
+const TiledPicture& mainComposite(EditorState& state, QRect needed, int level)
 {
     CompositeCache& cache = state._mainCache;
-    const QRect doc(0, 0, state.docW, state.docH);
-    if (cache.image.size() != doc.size()) {
-        cache.image = Surface(state.docW, state.docH);
-        cache.stale = doc;
-    }
-    needed = needed.isEmpty() ? doc : (needed & doc);
-    const QRegion stale = cache.stale & needed;
-    if (stale.isEmpty())
-        return cache.image;
-    cache.stale -= stale;
-    // Few large rectangles draw faster than many small ones.
-    std::vector<QRect> rects(stale.begin(), stale.end());
-    if (rects.size() > 8)
-        rects = {stale.boundingRect()};
-    for (const QRect& r : rects) {
-        Surface part(r.width(), r.height());
-        {
-            Canvas2D c(part);
-            c.translate(-r.left(), -r.top());
-            _drawLayers(state, c, state._interacting);
-        }
-        uint32_t* dst = cache.image.bits(r);
-        const int stride = cache.image.stride();
-        parallelFor(0, r.height(), [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                std::copy_n(part.row(y), r.width(), dst + size_t(r.top() + y) * stride + r.left());
-        }, 32);
-    }
-    return cache.image;
+    const QSize doc(state.docW, state.docH);
+    if (cache.docSize() != doc)
+        cache.reset(doc);
+    cache.setBudget(cacheBudget(state));
+    const bool fast = _drawsFast(state);
+    return cache.level(level, needed, [&state, fast](Surface& part, QRect r) {
+        Canvas2D c(part);
+        c.translate(-r.left(), -r.top());
+        _drawLayers(state, c, fast);
+    });
 }
 
 std::array<uint8_t, 4> _readMainPixel(EditorState& state, double x, double y)
 {
-    const Surface& img = mainComposite(state);
+    const int px = int(std::lround(x)), py = int(std::lround(y));
     std::array<uint8_t, 4> out{};
-    unpremultiply(img.pixel(int(std::lround(x)), int(std::lround(y))), out.data());
+    unpremultiply(mainComposite(state, QRect(px, py, 1, 1)).pixel(px, py), out.data());
     return out;
 }
 
@@ -624,8 +734,24 @@ Surface _readMainArea(EditorState& state, double x, double y, double w, double h
     Surface out(rw, rh);
     if (out.isNull())
         return out;
-    Canvas2D(out).drawImage(mainComposite(state), -std::lround(x), -std::lround(y));
+    const QRect area(int(std::lround(x)), int(std::lround(y)), rw, rh);
+    // Band by band, so that a large area does not hold the whole picture twice.
+    const int band = std::max(TiledPicture::kTile, (TiledPicture::kTile * TiledPicture::kTile * 64) / std::max(1, rw));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        const QRect r = QRect(area.left(), top, rw, std::min(band, area.bottom() + 1 - top));
+        mainComposite(state, r).copyTo(r, out, r.topLeft() - area.topLeft());
+    }
     return out;
+}
+
+Surface _readMainReduced(EditorState& state, int minSide)
+{
+    minSide = std::max(minSide, 2);
+    int k = 0;
+    while (std::max((state.docW + (2 << k) - 1) >> (k + 1), (state.docH + (2 << k) - 1) >> (k + 1)) >= minSide)
+        ++k;
+    const TiledPicture& level = mainComposite(state, {}, k);
+    return level.copy(level.rect());
 }
 
 bool maskOverlayShown(const EditorState& state)

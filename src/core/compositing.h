@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/composite_cache.h"
 #include "core/params.h"
 #include "core/surface.h"
 
@@ -15,13 +16,22 @@ struct EditorState;
 struct Layer;
 
 // Asks for a redraw of `dirty` (document pixels; everything when empty). Requests within one
-// display frame are coalesced into one _doComposite.
+// display frame are coalesced into one _doComposite. Partial edits of a layer ask through
+// compositeLayerArea (core/effect_reach.h), which adds what the layer's effects reach.
 void composite(EditorState& state, QRect dirty = {});
-// Redraws at once, dropping the pending request's flag.
+// Redraws at once (everything when nothing is pending), dropping the pending request's flag.
 void compositeNow(EditorState& state);
-// One redraw: hands the frame's dirty region to the interface and marks the read-back picture
-// stale there. After a gesture, what was drawn on the fast path is redrawn in full.
+// One redraw: hands the frame's dirty region to the interface and marks the picture stale there.
+//
+// During a gesture the picture is never a mix of fast and full drawing: rectangles redrawn for
+// a gesture keep effects and adjustments, unless the gesture redraws the whole picture (dragging
+// a layer); then the whole picture takes the fast path until the gesture ends, and is redrawn in
+// full at the first redraw after it.
 void _doComposite(EditorState& state);
+// Whether pictures are drawn on the fast path now (see _doComposite).
+bool _drawsFast(const EditorState& state);
+// The gesture ended: asks for the full redraw of a picture drawn on the fast path.
+void _gestureEnded(EditorState& state);
 
 // Draws every layer, bottom to top, onto `target` in document coordinates (the caller sets any
 // transform on it first). `fast` skips outlines, shadows, progressive downscaling and
@@ -33,9 +43,13 @@ void _drawLayers(EditorState& state, Canvas2D& target, bool fast);
 // Export then needs no composite and no second copy of the picture.
 Surface _soleLayerPicture(const EditorState& state);
 
-// The composited document at document resolution, brought up to date where it went stale
-// (only inside `needed` when given: the view refreshes what it shows first).
-const Surface& mainComposite(EditorState& state, QRect needed = {});
+// The composited document reduced by 2^level on each side (0: document resolution), brought up
+// to date inside `needed` (document pixels; everything when empty). Only the tiles shown or read
+// are drawn and kept; the result stays valid until the next call.
+const TiledPicture& mainComposite(EditorState& state, QRect needed = {}, int level = 0);
+// The whole composited picture reduced by the largest power of two that keeps its longer side at
+// least `minSide` pixels (not reduced when it is shorter): for work that samples the picture.
+Surface _readMainReduced(EditorState& state, int minSide);
 // RGBA (not premultiplied) of the composited picture at document point (x, y).
 std::array<uint8_t, 4> _readMainPixel(EditorState& state, double x, double y);
 // The composited picture of a document rectangle at document resolution.
@@ -61,6 +75,8 @@ void _releaseTempCanvas(EditorState& state, Surface surface);
 using StyledLayerRenderer = void (*)(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image,
                                      double docX, double docY, bool fast);
 void setStyledLayerRenderer(StyledLayerRenderer renderer);
+// The layer is drawn by the styled-layer renderer: it has styles and a renderer is registered.
+bool _drawsWithStyles(const Layer& layer);
 // Draws a styled layer through the registered renderer; false when none is registered.
 bool _drawLayerWithStyles(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image, double docX,
                           double docY, bool fast);

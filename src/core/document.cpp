@@ -70,7 +70,7 @@ int renderScale(const EditorState& state)
 void updateCanvasSize(EditorState& state)
 {
     state._renderScale = 2;
-    state._mainCache.stale = QRegion(0, 0, state.docW, state.docH);
+    state._mainCache.reset(QSize(state.docW, state.docH));
     notify(state, DocumentChange::Kind::CanvasSize);
     updateTransform(state);
 }
@@ -89,8 +89,9 @@ void onRenderScaleTimer(EditorState& state)
     const int ideal = idealRenderScale(state.zoom);
     if (ideal == renderScale(state))
         return;
+    // The view draws the picture at device resolution whatever this scale is, and the
+    // document-resolution picture does not depend on it: nothing needs drawing again.
     state._renderScale = ideal;
-    compositeNow(state);
 }
 
 void zoomIn(EditorState& state)

@@ -16,7 +16,8 @@ void updateCanvasSize(EditorState& state);
 // Announces zoom and pan and adapts the render scale: the zoom rounded up, clamped to 2..4,
 // applied 100 ms after the last change.
 void updateTransform(EditorState& state);
-// The render-scale timer fired.
+// The render-scale timer fired: the scale follows the zoom. Only export supersampling reads it,
+// so nothing is redrawn.
 void onRenderScaleTimer(EditorState& state);
 // Device pixels per document pixel of the document surface (1 until first sized).
 int renderScale(const EditorState& state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/composite_cache.h"
 #include "core/editor_hooks.h"
 #include "core/layer.h"
 #include "core/selection_record.h"
@@ -70,12 +71,6 @@ struct ClipboardContent {
     double sx = 0, sy = 0; // selection piece: the box's document position
     Layer layer;         // whole layer: its copy
     QString sourceName;
-};
-
-// The document-resolution picture, refreshed lazily where it went stale.
-struct CompositeCache {
-    Surface image;
-    QRegion stale;
 };
 
 // The one editor state: the live document and every editor setting. Feature code adds its
@@ -157,8 +152,10 @@ struct EditorState {
     bool _compositeQueued = false;
     bool _interacting = false;
     QRegion _pendingDirty;
-    QRegion _drawnFast; // drawn on the fast path during a gesture; redrawn in full afterwards
-    CompositeCache _mainCache;
+    // A gesture redrew the whole picture, so all of it is drawn on the fast path until the
+    // gesture ends; then all of it is drawn again in full.
+    bool _fastPicture = false;
+    CompositeCache _mainCache; // the picture at document resolution and its reductions
     std::vector<Surface> _tempPool;
 
     // ---- files ----

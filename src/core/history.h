@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
+
+#include <cstdint>
 
 namespace tc {
 
 struct EditorState;
+class Surface;
 
 // Records the live document as a new entry after the current one, dropping the redo branch and
 // the oldest entry beyond maxHistory. Costs O(layers) plus the tiles the last edit changed:
@@ -15,6 +19,13 @@ void pushHistory(EditorState& state, const QString& label);
 void restoreHistory(EditorState& state, int index);
 void undo(EditorState& state);
 void redo(EditorState& state);
+
+// Writable pixels of `live`, a surface of a live layer, for a write inside `area` (the only
+// pixels written through the result). While history is the only other holder of its pixels,
+// the entries first keep their own copy of the tiles `area` touches and the pixels are written
+// in place: an edit of a few tiles of a large layer copies those tiles, not the layer.
+// Otherwise the surface detaches as any write does.
+uint32_t* writableLayerPixels(const EditorState& state, Surface& live, QRect area);
 
 // Bytes held by history beyond what the live document holds, for diagnostics and benchmarks.
 size_t historyOwnedBytes(const EditorState& state);

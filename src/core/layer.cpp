@@ -15,6 +15,18 @@ QRectF Layer::displayedBounds() const
     return QRectF(x + width() / 2.0 - w / 2, y + height() / 2.0 - h / 2, w, h);
 }
 
+QTransform layerToDocument(const Layer& layer)
+{
+    const double w = layer.width(), h = layer.height();
+    const double k = layer.fx.scale / 100.0;
+    QTransform t;
+    t.translate(layer.x + w / 2, layer.y + h / 2);
+    t.rotate(layer.fx.rotate);
+    t.scale(k, k);
+    t.translate(-w / 2, -h / 2);
+    return t;
+}
+
 QString cappedLayerName(const QString& name)
 {
     int characters = 0;

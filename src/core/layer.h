@@ -5,6 +5,7 @@
 #include "core/surface.h"
 
 #include <QString>
+#include <QTransform>
 
 #include <atomic>
 #include <cstdint>
@@ -112,6 +113,10 @@ struct Layer {
     // centre (rotation not included).
     QRectF displayedBounds() const;
 };
+
+// Layer pixel -> document point with the layer's quick-effect scale and rotation about the
+// surface centre, as the layer is drawn; masks share their layer's pixel coordinates.
+QTransform layerToDocument(const Layer& layer);
 
 // `name` cut to kMaxLayerNameLength characters (code points), never inside a surrogate pair:
 // a longer name is nothing anyone reads, and shaping it would stall every panel that shows it.

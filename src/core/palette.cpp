@@ -194,7 +194,8 @@ void _extractPalette(EditorState& state)
         if (const Layer* l = getActiveLayer(state))
             source = l->canvas;
     } else if (!state.layers.empty()) {
-        source = mainComposite(state);
+        // Extraction works on a 400-pixel reduction: a reduced picture serves as well.
+        source = _readMainReduced(state, 400);
     }
     PaletteExtraction result = extractPalette(source, state._palCount);
     if (result.colors.empty()) {

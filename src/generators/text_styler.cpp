@@ -4,6 +4,7 @@
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "core/effect_reach.h"
 #include "core/history.h"
 #include "core/tabs.h"
 #include "io/image_codec.h"
@@ -214,12 +215,12 @@ bool _tsApplyToLayer(EditorState& state, TextStylerState& ts, const TextStylerSe
         return false;
     }
     Layer& layer = state.layers[size_t(ts.originLayerIdx)];
-    const QRect before(int(std::floor(layer.x)), int(std::floor(layer.y)), layer.width() + 1, layer.height() + 1);
+    const QRect before = layerRedrawRect(layer, layer.canvas.rect());
     layer.canvas = picture;
     layer.textData.reset();
     layer.name = "Text: " + firstCharacters(settings.text, 24) + " (rasterized)";
     notify(state, DocumentChange::Kind::LayersPanel);
-    composite(state, before | QRect(before.topLeft(), picture.size() + QSize(1, 1)));
+    composite(state, before | layerRedrawRect(layer, layer.canvas.rect()));
     pushHistory(state, "Apply Text Styler");
     toast(state, "Applied to layer (rasterized)");
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/background_task.h"
 #include "core/compositing.h"
+#include "core/effect_reach.h"
 #include "core/editor_state.h"
 #include "core/history.h"
 #include "core/parallel.h"
@@ -46,10 +47,7 @@ std::optional<FilterTarget> filterTarget(const EditorState& state, FilterArea ar
 
 QRect documentRectOf(const Layer& layer, QRect region)
 {
-    // Scaled or rotated layers show their pixels elsewhere: everything is redrawn.
-    if (layer.fx.isTransformed())
-        return {};
-    return QRectF(region).translated(layer.x, layer.y).toAlignedRect();
+    return layerRedrawRect(layer, region);
 }
 
 void _showFilterResult(EditorState& state, LayerId id, Surface pixels, QRect region)

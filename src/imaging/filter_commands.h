@@ -34,7 +34,8 @@ struct FilterTarget {
 // active layer, on a group header or when the region is empty.
 std::optional<FilterTarget> filterTarget(const EditorState& state, FilterArea area);
 
-// Where a change of `region` of a layer shows in the document, for redraws.
+// Where a change of `region` of a layer shows in the document, for redraws: through the layer's
+// quick-effect transform and widened by its effect reach.
 QRect documentRectOf(const Layer& layer, QRect region);
 
 // Runs a filter on the active layer at once, on the calling thread, with `settings` (the dialog's

@@ -4,6 +4,7 @@
 #include "core/color.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
+#include "core/effect_reach.h"
 #include "core/history.h"
 #include "core/parallel.h"
 #include "selection/coverage_mask.h"
@@ -32,7 +33,7 @@ QRect coverageArea(const Selection& s, QPointF origin)
 }
 
 // Runs `kernel(pixel, coverage)` over the pixels of the active layer the selection reaches;
-// returns the document rectangle touched (empty when none).
+// returns the layer pixels touched (empty when none).
 template <class Kernel>
 QRect weightLayerBySelection(Layer& layer, const Selection& selection, Kernel kernel)
 {
@@ -52,7 +53,7 @@ QRect weightLayerBySelection(Layer& layer, const Selection& selection, Kernel ke
                     row[x] = kernel(row[x], uint32_t(c[x]));
         }
     }, 32);
-    return region.translated(wholeOffset(origin)).adjusted(-1, -1, 1, 1);
+    return region;
 }
 
 uint32_t foregroundArgb(const EditorState& state)
@@ -170,10 +171,9 @@ void fillSelection(EditorState& state)
         Canvas2D canvas(layer->canvas);
         canvas.setFillStyle(Rgba{uint8_t(redOf(colour)), uint8_t(greenOf(colour)), uint8_t(blueOf(colour)), 1.0});
         canvas.fillRect(region.x(), region.y(), region.width(), region.height());
-        dirty = region.translated(wholeOffset(QPointF(layer->x, layer->y))).adjusted(-1, -1, 1, 1);
+        dirty = region;
     }
-    if (!dirty.isEmpty())
-        composite(state, dirty);
+    compositeLayerArea(state, *layer, dirty);
     pushHistory(state, "Fill");
 }
 
@@ -187,8 +187,7 @@ void deleteSelection(EditorState& state)
         return packArgb(div255(alphaOf(p) * keep), div255(redOf(p) * keep), div255(greenOf(p) * keep),
                         div255(blueOf(p) * keep));
     });
-    if (!dirty.isEmpty())
-        composite(state, dirty);
+    compositeLayerArea(state, *layer, dirty);
     pushHistory(state, "Delete Selection");
 }
 

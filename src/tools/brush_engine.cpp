@@ -3,6 +3,7 @@
 #include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
+#include "core/effect_reach.h"
 #include "core/history.h"
 #include "core/parallel.h"
 #include "core/selection_record.h"
@@ -289,6 +290,14 @@ Surface* strokeTarget(Layer& layer, const BrushStroke& stroke)
     return t && !t->isNull() && t->size() == stroke.backup.size() ? t : nullptr;
 }
 
+// The target's pixels of `area`, rebuilt from here on: the originals are kept first, then the
+// target is opened for writing (in place while only history shares it).
+uint32_t* openForRebuild(const EditorState& state, Surface& target, BrushStroke& stroke, QRect area)
+{
+    stroke.backup.keep(target, area);
+    return writableLayerPixels(state, target, area);
+}
+
 // Coverage rows of the selection over `docRect`, or null rows when nothing confines the paint.
 struct Confinement {
     QImage coverage;
@@ -310,34 +319,36 @@ struct MergeRule {
     uint32_t alpha;
 };
 
-// Whole-pixel placement at scale 1: buffer rows straight onto target rows.
-QRect mergeDirect(const EditorState& state, Surface& target, const BrushStroke& stroke, QRect docRect, QPoint offset,
-                  MergeRule rule, QRect& touched)
+// Whole-pixel placement at scale 1: buffer rows straight onto target rows. Returns the layer
+// pixels rebuilt.
+QRect mergeDirect(const EditorState& state, Surface& target, BrushStroke& stroke, QRect docRect, QPoint offset,
+                  MergeRule rule)
 {
     const QRect area = docRect.translated(-offset) & target.rect();
     if (area.isEmpty())
         return {};
     const QRect docArea = area.translated(offset);
     const Confinement confine(state, docArea);
-    uint32_t* base = target.bits(area);
+    uint32_t* base = openForRebuild(state, target, stroke, area);
     const int stride = target.stride();
-    const Surface& backup = stroke.backup;
+    const TileBackup& backup = stroke.backup;
     const Surface& buffer = stroke.buffer;
     parallelFor(area.top(), area.bottom() + 1, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* dst = base + size_t(y) * stride + area.left();
-            std::memcpy(dst, backup.row(y) + area.left(), size_t(area.width()) * 4);
+            backup.readRow(y, area.left(), area.width(), dst);
             compositeRow(dst, buffer.row(y + offset.y()) + docArea.left(), area.width(), rule.op, rule.alpha, nullptr,
                          confine.row(y - area.top()));
         }
     }, rowGrain(area.width()));
-    touched |= area;
-    return docArea;
+    stroke.touched |= area;
+    return area;
 }
 
 // Scaled, rotated or sub-pixel placement: the buffer is resampled into layer pixels first.
-QRect mergeResampled(const EditorState& state, Surface& target, const BrushStroke& stroke, QRect docRect,
-                     const QTransform& toDoc, MergeRule rule, bool smooth, QRect& touched)
+// Returns the layer pixels rebuilt.
+QRect mergeResampled(const EditorState& state, Surface& target, BrushStroke& stroke, QRect docRect,
+                     const QTransform& toDoc, MergeRule rule, bool smooth)
 {
     bool invertible = false;
     const QTransform toLayer = toDoc.inverted(&invertible);
@@ -364,28 +375,19 @@ QRect mergeResampled(const EditorState& state, Surface& target, const BrushStrok
         c.setTransform(toLayer * QTransform::fromTranslate(-area.left(), -area.top()));
         c.drawImage(piece, source.left(), source.top());
     }
-    uint32_t* base = target.bits(area);
+    uint32_t* base = openForRebuild(state, target, stroke, area);
     const int stride = target.stride();
-    const Surface& backup = stroke.backup;
+    const TileBackup& backup = stroke.backup;
     const Surface& src = resampled;
     parallelFor(area.top(), area.bottom() + 1, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             uint32_t* dst = base + size_t(y) * stride + area.left();
-            std::memcpy(dst, backup.row(y) + area.left(), size_t(area.width()) * 4);
+            backup.readRow(y, area.left(), area.width(), dst);
             compositeRow(dst, src.row(y - area.top()), area.width(), rule.op, rule.alpha);
         }
     }, rowGrain(area.width()));
-    touched |= area;
-    return toDoc.mapRect(QRectF(area)).toAlignedRect();
-}
-
-bool differs(const Surface& a, const Surface& b, QRect area)
-{
-    area &= a.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        if (std::memcmp(a.row(y) + area.left(), b.row(y) + area.left(), size_t(area.width()) * 4) != 0)
-            return true;
-    return false;
+    stroke.touched |= area;
+    return area;
 }
 
 BrushDab dabFor(const EditorState& state, const BrushStroke& stroke)
@@ -476,18 +478,6 @@ QRegion drawBrush(Surface& surface, double x0, double y0, double x1, double y1, 
 
 // ---- layers ----
 
-QTransform layerToDocument(const Layer& layer)
-{
-    const double w = layer.width(), h = layer.height();
-    const double k = layer.fx.scale / 100.0;
-    QTransform t;
-    t.translate(layer.x + w / 2, layer.y + h / 2);
-    t.rotate(layer.fx.rotate);
-    t.scale(k, k);
-    t.translate(-w / 2, -h / 2);
-    return t;
-}
-
 bool isPaintLayerName(const QString& name)
 {
     return name.startsWith("Paint") || name.startsWith("Brush");
@@ -557,7 +547,7 @@ std::optional<BrushStroke> beginStroke(EditorState& state, PaintKind kind, QPoin
     stroke.layer = layer.id;
     stroke.opacity = getBrushOpacity(state);
     stroke.buffer = zeroedSurface(state.docW, state.docH);
-    stroke.backup = target;
+    stroke.backup = TileBackup(target.size());
     const QRegion dirty = drawBrush(stroke.buffer, at.x(), at.y(), at.x(), at.y(), dabFor(state, stroke), stroke.trail,
                                     stroke.nextDab);
     _mergeStrokePreview(state, stroke, dirty);
@@ -575,9 +565,9 @@ void endStroke(EditorState& state, BrushStroke& stroke)
 {
     const int i = layerIndexOf(state, stroke.layer);
     const Surface* target = i >= 0 ? strokeTarget(state.layers[size_t(i)], stroke) : nullptr;
-    const bool changed = target && !target->sharesPixelsWith(stroke.backup) && differs(*target, stroke.backup, stroke.touched);
+    const bool changed = target && stroke.backup.differs(*target, stroke.touched);
     stroke.buffer = Surface();
-    stroke.backup = Surface();
+    stroke.backup = TileBackup();
     if (changed) {
         pushHistory(state, historyLabel(stroke.kind));
     } else if (stroke.createdPaintLayer && i >= 0) {
@@ -605,9 +595,9 @@ QRegion _mergeStrokePreview(EditorState& state, BrushStroke& stroke, const QRegi
     const QPoint offset(int(std::lround(toDoc.dx())), int(std::lround(toDoc.dy())));
     QRegion redrawn;
     for (const QRect& r : docArea & QRegion(stroke.buffer.rect())) {
-        const QRect docRect = direct ? mergeDirect(state, *target, stroke, r, offset, rule, stroke.touched)
-                                     : mergeResampled(state, *target, stroke, r, toDoc, rule, stroke.kind != PaintKind::Pencil,
-                                                      stroke.touched);
+        const QRect rebuilt = direct ? mergeDirect(state, *target, stroke, r, offset, rule)
+                                     : mergeResampled(state, *target, stroke, r, toDoc, rule, stroke.kind != PaintKind::Pencil);
+        const QRect docRect = layerRedrawRect(layer, rebuilt);
         if (docRect.isEmpty())
             continue;
         redrawn |= docRect;

@@ -3,6 +3,7 @@
 #include "core/color.h"
 #include "core/layer.h"
 #include "core/surface.h"
+#include "core/tile_backup.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -81,21 +82,17 @@ struct BrushStroke {
     LayerId layer = 0;   // owns the target
     bool onMask = false; // the target is the layer's mask, else its pixels
     Surface buffer;      // docW x docH, transparent at the press
-    Surface backup;      // the target at the press; shares its pixels until the first dab
+    TileBackup backup;   // the target's pixels at the press, kept tile by tile as dabs reach them
     double opacity = 1;
     bool erase = false; // merge by removing instead of painting over
     Rgba colour;
     std::vector<QPoint> trail;   // pixel mode: stamped pixels, in order
     double nextDab = 0;          // soft dabs: distance along the path to the next one
-    QRect touched;               // target pixels rebuilt so far
+    QRect touched;               // target pixels rebuilt so far (layer pixels)
     bool createdPaintLayer = false;
     int activeBefore = 0; // the active layer before a paint layer was created
     std::vector<int> selectedBefore;
 };
-
-// Layer pixel -> document point with the layer's quick-effect scale and rotation about the
-// surface centre, as the layer is drawn; masks share their layer's pixel coordinates.
-QTransform layerToDocument(const Layer& layer);
 
 // A layer whose name begins with "Paint" or "Brush".
 bool isPaintLayerName(const QString& name);
@@ -116,7 +113,8 @@ void continueStroke(EditorState& state, BrushStroke& stroke, QPointF from, QPoin
 void endStroke(EditorState& state, BrushStroke& stroke);
 
 // Rebuilds the target from the backup and the buffer inside `docArea` only (confined to the
-// selection when there is one) and asks for a redraw there. Returns the document area redrawn.
+// selection when there is one), writing the layer in place where history allows, and asks for
+// the redraw of what that changes (effects included). Returns the document area redrawn.
 QRegion _mergeStrokePreview(EditorState& state, BrushStroke& stroke, const QRegion& docArea);
 
 // The pencil's pixel grid over the document, in the canvas area's coordinates: a line at every

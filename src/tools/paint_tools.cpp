@@ -78,7 +78,10 @@ private:
     void warnOnImage(EditorState& state)
     {
         const Layer* layer = getActiveLayer(state);
-        if (!layer || isPaintLayerName(layer->name) || !_looksLikeImage(m_stroke->backup))
+        // The layer as it was before the first dab.
+        if (!layer || isPaintLayerName(layer->name) ||
+            !_looksLikeImage(m_stroke->backup.original(m_stroke->onMask && layer->mask ? *layer->mask : layer->canvas,
+                                                       QRect(0, 0, 50, 50))))
             return;
         m_warnedEraserOnImage = true;
         toast(state, "Tip: Eraser removes pixels from this layer. Use Undo if needed.");

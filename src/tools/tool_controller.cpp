@@ -86,10 +86,7 @@ void ToolController::release(const PointerEvent& e)
     m_state.isDrawing = false;
     m_state.isPanning = false;
     m_state._interacting = false;
-    // What was drawn on the fast path during the gesture is drawn again in full quality; the
-    // rest of the picture never left it.
-    if (!m_state._drawnFast.isEmpty() || !m_state._pendingDirty.isEmpty())
-        composite(m_state, m_state._drawnFast.boundingRect() | m_state._pendingDirty.boundingRect());
+    _gestureEnded(m_state);
     notify(m_state, DocumentChange::Kind::Overlays);
 }
 

@@ -79,9 +79,9 @@ void CanvasView::pictureChanged(QRect docDirty)
 {
     const QRect doc(0, 0, m_state.docW, m_state.docH);
     const QRect r = docDirty.isEmpty() ? doc : docDirty & doc;
-    m_pyramid.invalidate(r);
     m_maskTintStale |= r;
-    m_deviceViewStale = true;
+    m_deviceViewStaleDoc |= r;
+    m_picture.invalidate(r);
     const ViewGeometry v = view();
     const QRectF screen = QRectF(v.docToScreen(r.topLeft()), v.docToScreen(QPointF(r.right() + 1, r.bottom() + 1)));
     update(screen.toAlignedRect().adjusted(-2, -2, 2, 2));
@@ -89,8 +89,8 @@ void CanvasView::pictureChanged(QRect docDirty)
 
 void CanvasView::sizeChanged()
 {
-    m_pyramid.reset();
     m_maskTint = Surface();
+    m_picture.reset();
     m_deviceViewStale = true;
     update();
 }
@@ -162,8 +162,11 @@ void CanvasView::paintEvent(QPaintEvent* event)
     p.save();
     p.setClipRect(visible);
     p.fillRect(visible, QBrush(m_checker));
-    const QRectF visibleDoc(v.screenToDoc(visible.topLeft()), v.screenToDoc(visible.bottomRight()));
-    paintDocument(p, v, visibleDoc);
+    // Only what this paint shows: a dab's repaint asks for the dab's area of the picture.
+    const QRectF painted = visible & QRectF(event->rect());
+    const QRectF visibleDoc(v.screenToDoc(painted.topLeft()), v.screenToDoc(painted.bottomRight()));
+    if (!painted.isEmpty())
+        paintDocument(p, v, visibleDoc);
     drawGuides(p, v);
     p.restore();
     for (const auto& overlay : m_overlays)
@@ -199,28 +202,41 @@ void CanvasView::paintDocument(QPainter& p, const ViewGeometry& v, const QRectF&
         // rotated layers stay sharp however far one zooms in.
         const QRectF screen = v.frame() & QRectF(rect());
         const QSize devSize = (screen.size() * dpr).toSize();
+        const QPointF origin = v.screenToDoc(screen.topLeft());
+        // Device pixels of the view surface from the document's points.
+        const QTransform toDevice = QTransform::fromTranslate(-origin.x(), -origin.y()) * QTransform::fromScale(devicePerDoc, devicePerDoc);
         if (m_deviceViewStale || m_deviceViewKey != screen || m_deviceViewZoom != v.zoom || m_deviceView.size() != devSize) {
             m_deviceView = Surface(devSize.width(), devSize.height());
-            Canvas2D c(m_deviceView);
-            c.scale(devicePerDoc, devicePerDoc);
-            const QPointF origin = v.screenToDoc(screen.topLeft());
-            c.translate(-origin.x(), -origin.y());
-            _drawLayers(m_state, c, m_state._interacting);
+            m_deviceViewStaleDoc = QRect(0, 0, m_state.docW, m_state.docH);
             m_deviceViewKey = screen;
             m_deviceViewZoom = v.zoom;
             m_deviceViewStale = false;
         }
+        // Only what changed is drawn again, in a few rectangles.
+        if (m_deviceViewStaleDoc.rectCount() > 8)
+            m_deviceViewStaleDoc = m_deviceViewStaleDoc.boundingRect();
+        for (const QRect& r : m_deviceViewStaleDoc) {
+            const QRect device = toDevice.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1) & m_deviceView.rect();
+            if (device.isEmpty())
+                continue;
+            Surface part(device.width(), device.height());
+            {
+                Canvas2D c(part);
+                c.setTransform(toDevice * QTransform::fromTranslate(-device.left(), -device.top()));
+                _drawLayers(m_state, c, _drawsFast(m_state));
+            }
+            uint32_t* dst = m_deviceView.bits(device);
+            for (int y = 0; y < device.height(); ++y)
+                std::copy_n(part.row(y), device.width(), dst + size_t(device.top() + y) * m_deviceView.stride() + device.left());
+        }
+        m_deviceViewStaleDoc = QRegion();
         QImage img = m_deviceView.image();
         img.setDevicePixelRatio(dpr);
         p.drawImage(screen.topLeft(), img);
     } else {
-        const int k = pyramidLevelFor(devicePerDoc);
-        const Surface& level = m_pyramid.level(m_state, k, needed);
-        const double s = 1.0 / (1 << k);
-        const QRectF source(needed.left() * s, needed.top() * s, needed.width() * s, needed.height() * s);
+        // The least resolution that covers the screen's.
         const QRectF target(v.docToScreen(needed.topLeft()), v.docToScreen(QPointF(needed.right() + 1, needed.bottom() + 1)));
-        p.setRenderHint(QPainter::SmoothPixmapTransform, !pixelMode && devicePerDoc < 4);
-        p.drawImage(target, level.image(), source);
+        m_picture.paint(p, m_state, CompositeCache::levelFor(devicePerDoc), needed, target, !pixelMode && devicePerDoc < 4);
     }
 
     if (maskOverlayShown(m_state)) {

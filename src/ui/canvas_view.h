@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/composite_pyramid.h"
-
+#include "core/surface.h"
 #include "tools/viewport.h"
+#include "ui/picture_painter.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -81,8 +81,8 @@ private:
     void updateCursor();
 
     EditorState& m_state;
-    CompositePyramid m_pyramid;
     QPixmap m_checker;
+    PicturePainter m_picture;
     std::vector<OverlayPainter> m_overlays;
     PointerSink m_sink;
     bool m_spaceHeld = false;
@@ -93,7 +93,8 @@ private:
     Surface m_deviceView;
     QRectF m_deviceViewKey;
     double m_deviceViewZoom = 0;
-    bool m_deviceViewStale = true;
+    bool m_deviceViewStale = true; // to be drawn whole (the view moved)
+    QRegion m_deviceViewStaleDoc;  // document pixels to be drawn again
     bool m_dropHighlight = false;
     // The brush circle follows the pointer while a brush-like tool is current.
     QPointF m_pointer;

@@ -190,7 +190,7 @@ TEST_F(Compositing, QuarterTurnsAreExactPixelPermutations)
                 std::copy_n(turned.row(y), turned.width(), expected.row(c.topLeft.y() + y) + c.topLeft.x());
             EXPECT_TRUE(test::surfacesMatch(render(), expected, 0, "quarter-turn")) << c.rotate << (masked ? " masked" : "");
             // A redraw of part of the picture turns only what it needs, to the same pixels.
-            const Surface& partial = mainComposite(state, QRect(13, 13, 3, 3));
+            const TiledPicture& partial = mainComposite(state, QRect(13, 13, 3, 3));
             for (int y = 13; y < 16; ++y)
                 for (int x = 13; x < 16; ++x)
                     ASSERT_EQ(partial.pixel(x, y), expected.pixel(x, y)) << c.rotate << " at " << x << "," << y;

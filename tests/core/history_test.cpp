@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 // Layer styles belong to another library; a stand-in lets this test attach one.
 namespace tc {
 struct LayerStyles {
@@ -264,6 +267,42 @@ TEST(PixelVersionChain, ContentSurvivesRestoresInAnyOrder)
         // Exactly one version keeps a whole buffer.
         EXPECT_EQ(std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v->isFull(); }), 1);
     }
+}
+
+// A version whose buffer the live surface writes in place keeps the tiles written beforehand, so
+// every version reads back what it recorded, in any order of restores.
+TEST(PixelVersionChain, InPlaceWritesKeepEveryVersionsContent)
+{
+    Surface live(300, 140);
+    live.fill(0xff808080);
+    auto snapshot = [&] { return Surface::fromImage(std::as_const(live).image().copy()); };
+    std::vector<std::shared_ptr<PixelVersion>> versions{PixelVersion::of(live)};
+    std::vector<Surface> expected{snapshot()};
+    for (int i = 0; i < 5; ++i) {
+        const QRect r(i * 50, (i % 2) * 70, 60, 60);
+        uint32_t* bits = PixelVersion::writeInPlace(live, r, {versions.back().get()});
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(bits + size_t(y) * live.stride() + r.left(), r.width(), 0xff000000u | uint32_t(40 * i));
+        EXPECT_EQ(live.bufferId(), versions.back()->bufferId()); // not copied
+        ASSERT_TRUE(test::surfacesMatch(versions.back()->surface(), expected.back()));
+        auto current = PixelVersion::of(live);
+        versions.back()->storeAsDeltaOf(current, QRect());
+        versions.push_back(current);
+        expected.push_back(snapshot());
+    }
+    for (int k : {2, 5, 0, 4}) {
+        Surface s = versions[k]->surface();
+        versions[k]->becomeFull(s);
+        for (size_t j = 0; j < versions.size(); ++j)
+            ASSERT_TRUE(test::surfacesMatch(versions[j]->surface(), expected[j])) << "after restoring " << k << ", version " << j;
+    }
+
+    // Pixels held by anyone else are copied before a write, as always.
+    live = versions[4]->surface();
+    const Surface other = live;
+    PixelVersion::writeInPlace(live, QRect(0, 0, 10, 10), {versions[4].get()})[0] = 0;
+    EXPECT_FALSE(live.sharesPixelsWith(other));
+    EXPECT_TRUE(test::surfacesMatch(other, expected[4]));
 }
 
 } // namespace

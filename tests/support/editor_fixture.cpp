@@ -1,5 +1,7 @@
 #include "support/editor_fixture.h"
 
+#include "core/canvas2d.h"
+#include "core/compositing.h"
 #include "core/document.h"
 
 namespace tc::test {
@@ -31,6 +33,19 @@ Layer EditorFixture::solidLayer(const QString& name, int w, int h, uint32_t argb
     l.x = x;
     l.y = y;
     return l;
+}
+
+Surface EditorFixture::fullRender()
+{
+    Surface out(state.docW, state.docH);
+    Canvas2D c(out);
+    _drawLayers(state, c, false);
+    return out;
+}
+
+Surface EditorFixture::readBack()
+{
+    return _readMainArea(state, 0, 0, state.docW, state.docH);
 }
 
 } // namespace tc::test

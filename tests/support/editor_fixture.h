@@ -22,6 +22,10 @@ protected:
     // Layers of the given sizes filled with an opaque colour each; the first is the top.
     void makeDocument(int w, int h, std::vector<Layer> layers);
     static Layer solidLayer(const QString& name, int w, int h, uint32_t argb, double x = 0, double y = 0);
+    // The document composited afresh in full quality, and the picture as the cached composite
+    // gives it back.
+    Surface fullRender();
+    Surface readBack();
 
     EditorState state;
     RecordingHooks hooks;

@@ -1,5 +1,8 @@
+#include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
+#include "core/history.h"
+#include "core/pixel_version.h"
 #include "tools/brush_engine.h"
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tc {
@@ -115,6 +119,38 @@ TEST_F(PaintTools, AStrokeRewritesOnlyThePixelsAroundItsPath)
     EXPECT_FALSE(written.isEmpty());
     EXPECT_TRUE(QRect(85, 85, 91, 61).contains(written)) << written.x() << "," << written.y() << " " << written.width()
                                                          << "x" << written.height();
+}
+
+// History shares the layer's pixels after every recorded edit: a stroke writes them in place once
+// history kept the tiles it touches, and undo still gives back the exact pixels.
+TEST_F(PaintTools, AStrokeAndItsUndoCopyOnlyTheTilesItTouches)
+{
+    Layer photo("Paint 1", 2000, 1500);
+    photo.canvas.fill(0xff808080);
+    Canvas2D(photo.canvas).fillRect(480, 470, 100, 40);
+    makeDocument(2000, 1500, {std::move(photo)});
+    const Surface before = Surface::fromImage(std::as_const(canvas()).image().copy());
+    const uint64_t buffer = canvas().bufferId();
+    state.fgColor = "#ff0000";
+    setBrushPreset(state, 30, 100, 100);
+    stroke("brush", {{500, 500}, {560, 520}});
+    EXPECT_EQ(canvas().bufferId(), buffer);
+    const size_t tileBytes = PixelVersion::kTile * PixelVersion::kTile * 4;
+    EXPECT_LE(historyOwnedBytes(state), 4 * tileBytes);
+    const Surface after = Surface::fromImage(std::as_const(canvas()).image().copy());
+    EXPECT_EQ(rgbaAt(after, 530, 510), (std::array<int, 4>{255, 0, 0, 255}));
+    // Undo and redo put the recorded tiles back in place.
+    undo(state);
+    EXPECT_TRUE(test::surfacesMatch(canvas(), before));
+    redo(state);
+    EXPECT_TRUE(test::surfacesMatch(canvas(), after));
+    EXPECT_EQ(canvas().bufferId(), buffer);
+
+    // Pixels someone else holds (a parked tab, a clipboard copy) are left as they are.
+    const Surface parked = canvas();
+    stroke("brush", {{100, 100}});
+    EXPECT_FALSE(canvas().sharesPixelsWith(parked));
+    EXPECT_TRUE(test::surfacesMatch(parked, after));
 }
 
 TEST_F(PaintTools, EveryToolRecordsOneEntryPerStrokeOnlyWhenItChangedSomething)
