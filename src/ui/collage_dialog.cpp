@@ -75,6 +75,7 @@ CollageDialog::CollageDialog(EditorState& state, GeneratorFiles files, QWidget* 
     m_thumbs->setObjectName("collage-thumbs");
     m_thumbGrid = new QGridLayout(m_thumbs);
     m_thumbGrid->setContentsMargins(0, 0, 0, 0);
+    m_thumbGrid->setColumnStretch(8, 1); // thumbnails stay packed at the left
     layout->addWidget(m_thumbs);
 
     m_modes = new QTabWidget;

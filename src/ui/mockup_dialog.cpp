@@ -53,7 +53,8 @@ MockupDialog::MockupDialog(EditorState& state, GeneratorFiles files, QWidget* pa
     m_tabs = new QTabBar;
     m_tabs->setObjectName("mockup-tabs");
     for (const MockupTabInfo& tab : mockupTabs()) {
-        const int i = m_tabs->addTab(QString::fromUtf8(tab.label));
+        // "&" would mark a mnemonic.
+        const int i = m_tabs->addTab(QString::fromUtf8(tab.label).replace(QLatin1Char('&'), QLatin1String("&&")));
         m_tabs->setTabData(i, QString::fromLatin1(tab.key));
     }
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) { _mockupTab(m_tabs->tabData(i).toString()); });
