@@ -153,7 +153,6 @@ struct PatternPreview {
 PatternPreview _patRender(const PatternSettings& settings, const StopCheck& stop = {});
 inline constexpr const char* kPatStartStatus = "Pick a shape to start";
 inline constexpr const char* kPatNoImage = "Upload an image first";
-inline constexpr const char* kPatCouldNotLoad = "Could not load image.";
 
 // ---- outputs ----
 

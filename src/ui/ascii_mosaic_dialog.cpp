@@ -43,14 +43,8 @@ AsciiMosaicDialog::AsciiMosaicDialog(EditorState& state, GeneratorFiles files, Q
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
     body->addWidget(scrollingColumn(buildControls(), 380));
-    auto* right = new QVBoxLayout;
-    m_view = new PicturePreview("asc-preview");
-    right->addWidget(m_view, 1);
-    m_status = new QLabel(QString::fromLatin1(kAscStartStatus));
-    m_status->setObjectName("asc-status");
-    m_status->setAlignment(Qt::AlignCenter);
-    right->addWidget(m_status);
-    body->addLayout(right, 1);
+    m_pane = new PreviewPane("asc", QString::fromLatin1(kAscStartStatus));
+    body->addWidget(m_pane, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -79,14 +73,13 @@ QWidget* AsciiMosaicDialog::buildControls()
     layout->setSpacing(8);
     auto redraw = [this] { _ascRender(); };
 
-    auto* upload = new QPushButton(QStringLiteral("\U0001F4F7 Upload Image"));
-    upload->setObjectName("asc-upload");
-    upload->setAutoDefault(false);
-    connect(upload, &QPushButton::clicked, this, &AsciiMosaicDialog::chooseImage);
-    m_imageInfo = hintLabel("High-contrast portraits or logos work best.");
-    m_imageInfo->setObjectName("asc-image-info");
-    layout->addWidget(upload);
-    layout->addWidget(m_imageInfo);
+    m_upload = new PictureUpload(m_state, m_files, "asc", "High-contrast portraits or logos work best.", kAsciiPictureSide);
+    connect(m_upload, &PictureUpload::loaded, this, [this](const QImage& picture, const QString& name) {
+        m_image = picture;
+        m_imageName = name;
+        _ascRender();
+    });
+    layout->addWidget(m_upload);
 
     m_resolution = new ValueSlider("asc-resolution", 30, 250, 100);
     connect(m_resolution, &ValueSlider::valueChanged, this, redraw);
@@ -229,48 +222,24 @@ void AsciiMosaicDialog::_ascRender()
                                   if (preview.image.isNull())
                                       return;
                                   m_preview = std::move(preview.image);
-                                  m_view->setPicture(m_preview);
-                                  m_status->setText(preview.status);
+                                  m_pane->show(m_preview, preview.status);
                                   emit previewShown();
                               });
 }
 
 QString AsciiMosaicDialog::status() const
 {
-    return m_status->text();
+    return m_pane->status();
 }
 
 QString AsciiMosaicDialog::imageInfo() const
 {
-    return m_imageInfo->text();
-}
-
-void AsciiMosaicDialog::chooseImage()
-{
-    const QStringList paths = m_files.open ? m_files.open("Upload Image", QString::fromLatin1(kPictureFilter), false)
-                                           : QStringList();
-    if (!paths.isEmpty())
-        _ascLoadImage(paths.front());
+    return m_upload->info();
 }
 
 void AsciiMosaicDialog::_ascLoadImage(const QString& path)
 {
-    const QString name = pictureBaseName(path);
-    QPointer<AsciiMosaicDialog> self(this);
-    loadGeneratorPictures(m_state, {path}, kAsciiPictureSide, [self, name](std::vector<LoadedPicture> loaded) {
-        if (!self)
-            return;
-        const LoadedPicture& picture = loaded.front();
-        if (picture.image.isNull()) {
-            self->m_imageInfo->setText(QStringLiteral("Could not load image."));
-            return;
-        }
-        self->m_image = picture.image;
-        self->m_imageName = name;
-        self->m_imageInfo->setText(
-            QStringLiteral("Loaded: %1\u00d7%2px").arg(picture.size.width()).arg(picture.size.height()));
-        self->_ascRender();
-    });
+    m_upload->load(path);
 }
 
 void AsciiMosaicDialog::output(AsciiOutput output)

@@ -42,7 +42,6 @@ private:
     QWidget* buildControls();
     QWidget* buildAdvancedSection();
     void syncVisibility();
-    void chooseImage();
     void output(AsciiOutput output);
 
     EditorState& m_state;
@@ -52,7 +51,7 @@ private:
     QString m_imageName;
     QImage m_preview;
 
-    QLabel* m_imageInfo = nullptr;
+    PictureUpload* m_upload = nullptr;
     ValueSlider* m_resolution = nullptr;
     QComboBox* m_ramp = nullptr;
     QLineEdit* m_customRamp = nullptr;
@@ -68,8 +67,7 @@ private:
     QCheckBox* m_invert = nullptr;
     QComboBox* m_font = nullptr;
     QCheckBox* m_bold = nullptr;
-    PicturePreview* m_view = nullptr;
-    QLabel* m_status = nullptr;
+    PreviewPane* m_pane = nullptr;
 };
 
 // The File menu's "ASCII Mosaic…": the window's one dialog, made on first use.

@@ -1,14 +1,18 @@
 #include "ui/generator_widgets.h"
 
+#include "generators/generator_output.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -138,6 +142,70 @@ void PicturePreview::paintEvent(QPaintEvent*)
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, m_image);
+}
+
+PreviewPane::PreviewPane(const QString& prefix, const QString& status)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new PicturePreview(prefix + "-preview");
+    m_status = new QLabel(status);
+    m_status->setObjectName(prefix + "-status");
+    m_status->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_status);
+}
+
+void PreviewPane::show(const QImage& picture, const QString& status)
+{
+    m_view->setPicture(picture);
+    m_status->setText(status);
+}
+
+QString PreviewPane::status() const
+{
+    return m_status->text();
+}
+
+PictureUpload::PictureUpload(EditorState& state, GeneratorFiles files, const QString& prefix, const QString& hint,
+                             int maxSide)
+    : m_state(state), m_files(std::move(files)), m_maxSide(maxSide)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPushButton* upload = dialogButton(QStringLiteral("\U0001F4F7 Upload Image"), prefix + "-upload");
+    m_info = hintLabel(hint);
+    m_info->setObjectName(prefix + "-image-info");
+    layout->addWidget(upload);
+    layout->addWidget(m_info);
+    connect(upload, &QPushButton::clicked, this, [this] {
+        const QStringList paths =
+            m_files.open ? m_files.open("Upload Image", QString::fromLatin1(kPictureFilter), false) : QStringList();
+        if (!paths.isEmpty())
+            load(paths.front());
+    });
+}
+
+void PictureUpload::load(const QString& path)
+{
+    const QString name = pictureBaseName(path);
+    QPointer<PictureUpload> self(this);
+    loadGeneratorPictures(m_state, {path}, m_maxSide, [self, name](std::vector<LoadedPicture> loaded) {
+        if (!self)
+            return;
+        const LoadedPicture& picture = loaded.front();
+        if (picture.image.isNull()) {
+            self->m_info->setText(QStringLiteral("Could not load image."));
+            return;
+        }
+        self->m_info->setText(QStringLiteral("Loaded: %1\u00d7%2px").arg(picture.size.width()).arg(picture.size.height()));
+        emit self->loaded(picture.image, name);
+    });
+}
+
+QString PictureUpload::info() const
+{
+    return m_info->text();
 }
 
 QLabel* sectionLabel(const QString& text)

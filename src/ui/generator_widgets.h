@@ -13,6 +13,8 @@ class QSlider;
 
 namespace tc {
 
+struct EditorState;
+
 // What a generator dialog asks of its surroundings for files; tests give fixed answers.
 struct GeneratorFiles {
     // Empty when cancelled.
@@ -70,6 +72,40 @@ protected:
 
 private:
     QImage m_image;
+};
+
+// A generator's preview with its status line under it ("<prefix>-preview", "<prefix>-status").
+class PreviewPane : public QWidget {
+public:
+    PreviewPane(const QString& prefix, const QString& status);
+    void show(const QImage& picture, const QString& status);
+    const QImage& picture() const { return m_view->picture(); }
+    QString status() const;
+
+private:
+    PicturePreview* m_view;
+    QLabel* m_status;
+};
+
+// "📷 Upload Image" ("<prefix>-upload") with its info line ("<prefix>-image-info", first showing
+// `hint`): asks for one picture, decodes it on a worker reduced to `maxSide`, then says "Loaded:
+// W×Hpx" and emits `loaded`, or says "Could not load image.".
+class PictureUpload : public QWidget {
+    Q_OBJECT
+public:
+    PictureUpload(EditorState& state, GeneratorFiles files, const QString& prefix, const QString& hint, int maxSide);
+    void load(const QString& path);
+    QString info() const;
+
+signals:
+    // The picture (reduced) and its file name without extension.
+    void loaded(const QImage& picture, const QString& name);
+
+private:
+    EditorState& m_state;
+    GeneratorFiles m_files;
+    int m_maxSide;
+    QLabel* m_info;
 };
 
 // A section title in the controls column.

@@ -47,14 +47,8 @@ PatternMakerDialog::PatternMakerDialog(EditorState& state, GeneratorFiles files,
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
     body->addWidget(scrollingColumn(buildControls(), 390));
-    auto* right = new QVBoxLayout;
-    m_view = new PicturePreview("pat-preview");
-    right->addWidget(m_view, 1);
-    m_status = new QLabel(QString::fromLatin1(kPatStartStatus));
-    m_status->setObjectName("pat-status");
-    m_status->setAlignment(Qt::AlignCenter);
-    right->addWidget(m_status);
-    body->addLayout(right, 1);
+    m_pane = new PreviewPane("pat", QString::fromLatin1(kPatStartStatus));
+    body->addWidget(m_pane, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -155,19 +149,21 @@ QWidget* PatternMakerDialog::buildShapeSection()
 
 QWidget* PatternMakerDialog::buildImageSection()
 {
-    auto* upload = new QPushButton(QStringLiteral("\U0001F4F7 Upload Image"));
-    upload->setObjectName("pat-upload");
-    upload->setAutoDefault(false);
-    connect(upload, &QPushButton::clicked, this, &PatternMakerDialog::chooseImage);
-    m_imageInfo = hintLabel("PNGs with transparent backgrounds tile cleanest. Logos, icons, stickers all work.");
-    m_imageInfo->setObjectName("pat-image-info");
+    m_upload = new PictureUpload(m_state, m_files, "pat",
+                                 "PNGs with transparent backgrounds tile cleanest. Logos, icons, stickers all work.",
+                                 kPatternPictureSide);
+    connect(m_upload, &PictureUpload::loaded, this, [this](const QImage& picture, const QString& name) {
+        m_image = picture;
+        m_imageName = name;
+        _patRender();
+    });
     m_transparent = new QCheckBox("Transparent background");
     m_transparent->setObjectName("pat-transparent");
     connect(m_transparent, &QCheckBox::toggled, this, &PatternMakerDialog::_patRender);
     m_imageBackground = new ColorWell("pat-image-bg", QColor(0xfe, 0xf3, 0xc7), "Background colour");
     connect(m_imageBackground, &ColorWell::colourChanged, this, &PatternMakerDialog::_patRender);
     m_imageColours = column({m_transparent, labelledRow("BG Color", m_imageBackground)});
-    return column({sectionLabel("Image"), upload, m_imageInfo, m_imageColours});
+    return column({sectionLabel("Image"), m_upload, m_imageColours});
 }
 
 QWidget* PatternMakerDialog::buildLayoutSection()
@@ -335,48 +331,24 @@ void PatternMakerDialog::_patRender()
                                     if (preview.image.isNull())
                                         return;
                                     m_preview = std::move(preview.image);
-                                    m_view->setPicture(m_preview);
-                                    m_status->setText(preview.status);
+                                    m_pane->show(m_preview, preview.status);
                                     emit previewShown();
                                 });
 }
 
 QString PatternMakerDialog::status() const
 {
-    return m_status->text();
+    return m_pane->status();
 }
 
 QString PatternMakerDialog::imageInfo() const
 {
-    return m_imageInfo->text();
-}
-
-void PatternMakerDialog::chooseImage()
-{
-    const QStringList paths = m_files.open ? m_files.open("Upload Image", QString::fromLatin1(kPictureFilter), false)
-                                           : QStringList();
-    if (!paths.isEmpty())
-        _patLoadImage(paths.front());
+    return m_upload->info();
 }
 
 void PatternMakerDialog::_patLoadImage(const QString& path)
 {
-    const QString name = pictureBaseName(path);
-    QPointer<PatternMakerDialog> self(this);
-    loadGeneratorPictures(m_state, {path}, kPatternPictureSide, [self, name](std::vector<LoadedPicture> loaded) {
-        if (!self)
-            return;
-        const LoadedPicture& picture = loaded.front();
-        if (picture.image.isNull()) {
-            self->m_imageInfo->setText(QString::fromLatin1(kPatCouldNotLoad));
-            return;
-        }
-        self->m_image = picture.image;
-        self->m_imageName = name;
-        self->m_imageInfo->setText(
-            QStringLiteral("Loaded: %1\u00d7%2px").arg(picture.size.width()).arg(picture.size.height()));
-        self->_patRender();
-    });
+    m_upload->load(path);
 }
 
 void PatternMakerDialog::output(PatternOutput output)

@@ -51,7 +51,6 @@ private:
     QWidget* buildCamoSection();
     QWidget* buildAdvancedSection();
     void syncVisibility();
-    void chooseImage();
     void output(PatternOutput output);
 
     EditorState& m_state;
@@ -73,7 +72,7 @@ private:
     QWidget* m_imageColours = nullptr;
     QWidget* m_camoSection = nullptr;
     QWidget* m_scatterControls = nullptr;
-    QLabel* m_imageInfo = nullptr;
+    PictureUpload* m_upload = nullptr;
     QComboBox* m_layout = nullptr;
     ValueSlider* m_itemSize = nullptr;
     ValueSlider* m_spacing = nullptr;
@@ -95,8 +94,7 @@ private:
     ValueSlider* m_blobSize = nullptr;
     ValueSlider* m_density = nullptr;
     ValueSlider* m_roughness = nullptr;
-    PicturePreview* m_view = nullptr;
-    QLabel* m_status = nullptr;
+    PreviewPane* m_pane = nullptr;
 };
 
 // The File menu's "Pattern Maker…": the window's one dialog, made on first use.
