@@ -33,11 +33,13 @@ QString bigPhoto()
     return path;
 }
 
-// Times `change` on the interface thread, then waits for the worker's drawing to be shown.
+// Times `change` on the interface thread, then waits for the worker's drawing to be shown and
+// times painting the preview, the other interface-thread part of a change.
 template <class Dialog, class Change>
 void controlChanges(benchmark::State& state, Dialog& dialog, const char* shown, Change change)
 {
-    double worstUi = 0, totalRender = 0;
+    double worstUi = 0, totalRender = 0, worstPaint = 0;
+    auto* view = dialog.template findChild<tc::PicturePreview*>();
     int i = 0;
     for (auto _ : state) {
         QSignalSpy spy(&dialog, shown);
@@ -48,9 +50,16 @@ void controlChanges(benchmark::State& state, Dialog& dialog, const char* shown, 
         worstUi = std::max(worstUi, ui);
         spy.wait(60000);
         totalRender += clock.nsecsElapsed() / 1e6;
+        if (view) {
+            QElapsedTimer paint;
+            paint.start();
+            benchmark::DoNotOptimize(view->grab());
+            worstPaint = std::max(worstPaint, paint.nsecsElapsed() / 1e6);
+        }
     }
     state.counters["ui_thread_worst_ms"] = worstUi;
     state.counters["to_preview_ms"] = totalRender / double(state.iterations());
+    state.counters["paint_worst_ms"] = worstPaint;
 }
 
 void BM_PatternLargestLattice(benchmark::State& state)

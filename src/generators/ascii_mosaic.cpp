@@ -128,6 +128,9 @@ AsciiGrid asciiGrid(const AsciiSettings& s, const StopCheck& stop)
     g.rows = size.height();
     const QImage sample = s.image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
+    // A sliver of a picture can ask for more rows than memory holds: then there is no grid.
+    if (sample.isNull())
+        return {};
     const int C = g.cols, R = g.rows, L = int(g.ramp.size());
     const size_t n = size_t(C) * size_t(R);
     std::vector<double> lum(n, 0.0), value(n, 0.0);
@@ -217,10 +220,9 @@ AsciiPreview _ascRender(const AsciiSettings& s, const StopCheck& stop)
     if (s.image.isNull())
         return out;
     const AsciiGrid g = asciiGrid(s, stop);
-    if (g.stopped) {
-        out.stopped = true;
+    out.stopped = g.stopped;
+    if (g.stopped || g.level.empty())
         return out;
-    }
     const QSize size = asciiPreviewSize(s.image.size());
     out.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (out.image.isNull())

@@ -79,7 +79,7 @@ struct AsciiGrid {
     std::vector<QRgb> colour;  // the cell's sampled colour
     bool stopped = false;
 };
-// The grid of the settings; empty without a picture.
+// The grid of the settings; empty without a picture or when its sample cannot be allocated.
 AsciiGrid asciiGrid(const AsciiSettings& settings, const StopCheck& stop = {});
 // One line per row ending in a line feed, transparent cells as spaces.
 QString asciiText(const AsciiGrid& grid);

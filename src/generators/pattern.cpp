@@ -4,8 +4,10 @@
 
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace tc {
 namespace {
@@ -196,16 +198,18 @@ namespace {
 
 // Drawing items into the tile in horizontal bands on the shared pool. Each band paints, in order,
 // every item that reaches it, clipped to its own rows: the same pixels as one pass, in parallel.
-// `reach` is how far an item extends from its centre at most.
+// `reach` is how far an item extends from its centre at most. `paint` gets the band's painter,
+// the item, its centre's y in the band and the band's number.
 struct Item {
     double x, y, angle, scale;
 };
+constexpr int kMaxBands = 16;
 template <class Paint>
 void paintItems(Surface& tile, const std::vector<Item>& items, double reach, const StopCheck& stop, Paint paint)
 {
     QImage& image = tile.image();
     const int h = image.height();
-    const int bands = std::clamp(h / 64, 1, 16);
+    const int bands = std::clamp(h / 64, 1, kMaxBands);
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
     parallelFor(0, bands, [&](int first, int last) {
@@ -224,15 +228,43 @@ void paintItems(Surface& tile, const std::vector<Item>& items, double reach, con
                     if (stop && stop())
                         return;
                 }
-                QTransform t;
-                t.translate(it.x, it.y - top);
-                t.rotate(it.angle);
-                t.scale(it.scale, it.scale);
-                p.setTransform(t);
-                paint(p);
+                paint(p, it, it.y - top, b);
             }
         }
     }, 1);
+}
+
+QTransform itemTransform(const Item& it, double x, double y)
+{
+    QTransform t;
+    t.translate(x, y);
+    t.rotate(it.angle);
+    t.scale(it.scale, it.scale);
+    return t;
+}
+
+// Lattice items share one rotation and size, so each is the same drawing at another place: it is
+// rasterised once per sub-pixel phase (in 1/64 px, the rasteriser's own precision) and then only
+// copied, which keeps a million-item tile to seconds.
+void stampItems(Surface& tile, const std::vector<Item>& items, const QPainterPath& path, const QBrush& brush,
+                double reach, const StopCheck& stop)
+{
+    const int margin = int(std::ceil(reach)) + 1;
+    std::array<std::unordered_map<int, QImage>, kMaxBands> sprites;
+    paintItems(tile, items, reach, stop, [&](QPainter& p, const Item& it, double y, int band) {
+        const double ix = std::floor(it.x), iy = std::floor(y);
+        const int fx = int(std::lround((it.x - ix) * 64)), fy = int(std::lround((y - iy) * 64));
+        QImage& sprite = sprites[size_t(band)][fx * 65 + fy];
+        if (sprite.isNull()) {
+            sprite = QImage(2 * margin, 2 * margin, QImage::Format_ARGB32_Premultiplied);
+            sprite.fill(Qt::transparent);
+            QPainter s(&sprite);
+            s.setRenderHint(QPainter::Antialiasing);
+            s.setTransform(itemTransform(it, margin + fx / 64.0, margin + fy / 64.0));
+            s.fillPath(path, brush);
+        }
+        p.drawImage(QPointF(ix - margin, iy - margin), sprite);
+    });
 }
 
 } // namespace
@@ -280,7 +312,14 @@ PatternTile _patRenderTile(const PatternSettings& s, const StopCheck& stop)
         const double reach = std::max({std::hypot(box.left(), box.top()), std::hypot(box.right(), box.top()),
                                        std::hypot(box.left(), box.bottom()), std::hypot(box.right(), box.bottom())}) + 2;
         const QBrush brush(QColor(s.itemColour.rgb()));
-        paintItems(out.tile, items, reach, stop, [&](QPainter& p) { p.fillPath(path, brush); });
+        if (!scattered) {
+            stampItems(out.tile, items, path, brush, reach, stop);
+        } else {
+            paintItems(out.tile, items, reach, stop, [&](QPainter& p, const Item& it, double y, int) {
+                p.setTransform(itemTransform(it, it.x, y));
+                p.fillPath(path, brush);
+            });
+        }
     } else {
         const QSizeF fitted = QSizeF(s.image.size()).scaled(QSizeF(size, size), Qt::KeepAspectRatio);
         const QSize stored = (fitted * largest).toSize().expandedTo(QSize(1, 1));
@@ -289,7 +328,10 @@ PatternTile _patRenderTile(const PatternSettings& s, const StopCheck& stop)
                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QRectF target(-fitted.width() / 2, -fitted.height() / 2, fitted.width(), fitted.height());
         const double reach = std::hypot(fitted.width(), fitted.height()) / 2 + 2;
-        paintItems(out.tile, items, reach, stop, [&](QPainter& p) { p.drawImage(target, picture); });
+        paintItems(out.tile, items, reach, stop, [&](QPainter& p, const Item& it, double y, int) {
+            p.setTransform(itemTransform(it, it.x, y));
+            p.drawImage(target, picture);
+        });
     }
     out.stopped = stop && stop();
     return out;
