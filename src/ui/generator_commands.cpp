@@ -1,6 +1,10 @@
 // The creative generators' commands: each opens its dialog, which produces the document or layer.
 #include "ui/main_window.h"
 
+#include "ui/ascii_mosaic_dialog.h"
+#include "ui/collage_dialog.h"
+#include "ui/mockup_dialog.h"
+#include "ui/pattern_maker_dialog.h"
 #include "ui/text_styler_dialog.h"
 
 namespace tc {
@@ -8,6 +12,20 @@ namespace tc {
 void MainWindow::registerGeneratorCommands()
 {
     m_commands.add(Command{"showTextStyler", QString::fromUtf8("Text Styler\u2026"), [this] { showTextStyler(); }, {}});
+    // The dialogs ask through the window's file dialogs, so tests' fixed answers reach them too.
+    const GeneratorFiles files{
+        [this](const QString& title, const QString& filter, bool multiple) { return m_dialogs.open(title, filter, multiple); },
+        [this](const QString& title, const QString& proposed, const QString& filter) {
+            return m_dialogs.save(title, proposed, filter);
+        }};
+    m_commands.add(Command{"showCollage", QString::fromUtf8("Auto-Collage\u2026"),
+                           [this, files] { showCollage(*this, m_state, files); }, {}});
+    m_commands.add(Command{"showMockup", QString::fromUtf8("Mockup Generator\u2026"),
+                           [this, files] { showMockup(*this, m_state, files); }, {}});
+    m_commands.add(Command{"showPatternMaker", QString::fromUtf8("Pattern Maker\u2026"),
+                           [this, files] { showPatternMaker(*this, m_state, files); }, {}});
+    m_commands.add(Command{"showAsciiMosaic", QString::fromUtf8("ASCII Mosaic\u2026"),
+                           [this, files] { showAsciiMosaic(*this, m_state, files); }, {}});
 }
 
 void MainWindow::showTextStyler(bool fromActiveTextLayer)
