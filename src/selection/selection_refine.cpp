@@ -172,6 +172,26 @@ void selectionToLayerMask(EditorState& state, const Selection& selection)
     pushHistory(state, "Refine Edge");
 }
 
+// Grow (by > 0) or Shrink: the rectangle by its formula, the coverage dilated or eroded to match.
+void moveEdges(EditorState& state, int by, const QString& message)
+{
+    if (!state.selection) {
+        toast(state, "No selection");
+        return;
+    }
+    const QRectF rect = by > 0 ? grownRect(state, state.selection->bounds(), by) : shrunkRect(state.selection->bounds(), -by);
+    QImage mask;
+    if (state.selection->type != Selection::Type::Rect || state.selection->feather != 0) {
+        mask = coverageOf(state);
+        if (by > 0)
+            dilateCoverage(mask, by);
+        else
+            erodeCoverage(mask, -by);
+    }
+    setSelection(state, withRect(*state.selection, rect, mask));
+    toast(state, message);
+}
+
 } // namespace
 
 void dilateCoverage(QImage& mask, int radius)
@@ -203,34 +223,12 @@ void smoothCoverage(QImage& mask, int radius)
 
 void growSelection(EditorState& state)
 {
-    if (!state.selection) {
-        toast(state, "No selection");
-        return;
-    }
-    const QRectF rect = grownRect(state, state.selection->bounds(), 5);
-    QImage mask;
-    if (state.selection->type != Selection::Type::Rect || state.selection->feather != 0) {
-        mask = coverageOf(state);
-        dilateCoverage(mask, 5);
-    }
-    setSelection(state, withRect(*state.selection, rect, mask));
-    toast(state, "Selection grown");
+    moveEdges(state, 5, "Selection grown");
 }
 
 void shrinkSelection(EditorState& state)
 {
-    if (!state.selection) {
-        toast(state, "No selection");
-        return;
-    }
-    const QRectF rect = shrunkRect(state.selection->bounds(), 5);
-    QImage mask;
-    if (state.selection->type != Selection::Type::Rect || state.selection->feather != 0) {
-        mask = coverageOf(state);
-        erodeCoverage(mask, 5);
-    }
-    setSelection(state, withRect(*state.selection, rect, mask));
-    toast(state, "Selection shrunk");
+    moveEdges(state, -5, "Selection shrunk");
 }
 
 void smoothSelection(EditorState& state)

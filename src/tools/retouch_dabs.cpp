@@ -93,6 +93,39 @@ const Surface& compositeFor(EditorState& state, QRect docArea)
     return mainComposite(state, docArea & QRect(0, 0, state.docW, state.docH));
 }
 
+// The frame of the disc dabs: reads the dab's block (unpremultiplied), lets `prepare(geometry,
+// block)` make the per-pixel change, runs it on each pixel within the radius with its weight
+// (1 - d / r, times the selection's coverage) and writes the block back when a pixel changed.
+// The change returns false for a pixel it leaves alone.
+template <class Prepare>
+QRect changeDisc(EditorState& state, Layer& layer, double x, double y, double size, Prepare&& prepare)
+{
+    if (!usable(layer) || size <= 0)
+        return {};
+    const DabGeometry g(layer, x, y, size);
+    if (g.block.isEmpty() || g.r <= 0)
+        return {};
+    const Confinement confine(state, g.toDoc, g.block);
+    PixelBlock block = layer.canvas.readPixels(g.block.x(), g.block.y(), g.block.width(), g.block.height());
+    auto change = prepare(g, block);
+    bool changed = false;
+    for (int j = 0; j < block.height; ++j) {
+        for (int i = 0; i < block.width; ++i) {
+            const int u = g.block.left() + i, v = g.block.top() + j;
+            const double d = g.distance(u, v);
+            if (d > g.r)
+                continue;
+            const double weight = (1 - d / g.r) * confine.at(u, v) / 255.0;
+            if (weight > 0 && change(block.at(i, j), i, j, weight))
+                changed = true;
+        }
+    }
+    if (!changed)
+        return {};
+    layer.canvas.writePixels(block, g.block.x(), g.block.y());
+    return g.docArea(g.block);
+}
+
 } // namespace
 
 QPointF documentToLayer(const Layer& layer, QPointF doc)
@@ -163,100 +196,55 @@ QRect clonePaint(EditorState& state, Layer& layer, double x, double y, double si
 
 QRect healPaint(EditorState& state, Layer& layer, double x, double y, double size)
 {
-    if (!usable(layer) || !state.cloneOffset || size <= 0)
-        return {};
-    const DabGeometry g(layer, x, y, size);
-    if (g.block.isEmpty() || g.r <= 0)
+    if (!state.cloneOffset)
         return {};
     const QPointF offset = *state.cloneOffset;
-    const QRect docArea = g.docArea(g.block);
-    const Surface& picture = compositeFor(state, docArea.translated(pixelOf(offset.x()), pixelOf(offset.y())).adjusted(-1, -1, 1, 1));
-    const Confinement confine(state, g.toDoc, g.block);
-    PixelBlock dst = layer.canvas.readPixels(g.block.x(), g.block.y(), g.block.width(), g.block.height());
-    bool changed = false;
-    for (int j = 0; j < dst.height; ++j) {
-        for (int i = 0; i < dst.width; ++i) {
-            const int u = g.block.left() + i, v = g.block.top() + j;
-            const double d = g.distance(u, v);
-            if (d > g.r)
-                continue;
+    return changeDisc(state, layer, x, y, size, [&](const DabGeometry& g, const PixelBlock&) {
+        const QRect docArea = g.docArea(g.block);
+        const Surface& picture =
+            compositeFor(state, docArea.translated(pixelOf(offset.x()), pixelOf(offset.y())).adjusted(-1, -1, 1, 1));
+        return [&](uint8_t* px, int i, int j, double weight) {
             // The destination pixel's own document point, moved by the offset.
-            const QPointF p = g.toDoc.map(QPointF(u, v));
+            const QPointF p = g.toDoc.map(QPointF(g.block.left() + i, g.block.top() + j));
             const int sx = pixelOf(p.x() + offset.x()), sy = pixelOf(p.y() + offset.y());
             if (sx < 0 || sy < 0 || sx >= state.docW || sy >= state.docH)
-                continue;
-            const double blend = 0.7 * (1 - d / g.r) * confine.at(u, v) / 255.0;
-            if (blend <= 0)
-                continue;
+                return false;
+            const double blend = 0.7 * weight;
             uint8_t src[4];
             unpremultiply(picture.pixel(sx, sy), src);
-            uint8_t* px = dst.at(i, j);
             for (int c = 0; c < 3; ++c)
                 px[c] = toByte(px[c] * (1 - blend) + src[c] * blend);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return {};
-    layer.canvas.writePixels(dst, g.block.x(), g.block.y());
-    return docArea;
+            return true;
+        };
+    });
 }
 
 QRect dodgeBurn(EditorState& state, Layer& layer, double x, double y, double size, double strength, ToneMode mode)
 {
-    if (!usable(layer) || size <= 0)
-        return {};
-    const DabGeometry g(layer, x, y, size);
-    if (g.block.isEmpty() || g.r <= 0)
-        return {};
-    const Confinement confine(state, g.toDoc, g.block);
     const double f0 = std::clamp(strength, 0.0, 100.0) / 100.0;
     const double sign = mode == ToneMode::Dodge ? 1 : -1;
-    PixelBlock block = layer.canvas.readPixels(g.block.x(), g.block.y(), g.block.width(), g.block.height());
-    for (int j = 0; j < block.height; ++j) {
-        for (int i = 0; i < block.width; ++i) {
-            const int u = g.block.left() + i, v = g.block.top() + j;
-            const double d = g.distance(u, v);
-            if (d > g.r)
-                continue;
-            const double f = f0 * (1 - d / g.r) * confine.at(u, v) / 255.0;
-            uint8_t* px = block.at(i, j);
+    return changeDisc(state, layer, x, y, size, [&](const DabGeometry&, const PixelBlock&) {
+        return [&](uint8_t* px, int, int, double weight) {
             for (int c = 0; c < 3; ++c)
-                px[c] = toByte(px[c] + sign * px[c] * f);
-        }
-    }
-    layer.canvas.writePixels(block, g.block.x(), g.block.y());
-    return g.docArea(g.block);
+                px[c] = toByte(px[c] + sign * px[c] * f0 * weight);
+            return true;
+        };
+    });
 }
 
 QRect blurBrushPaint(EditorState& state, Layer& layer, double x, double y, double size, double strength)
 {
-    if (!usable(layer) || size <= 0)
-        return {};
-    const DabGeometry g(layer, x, y, size);
-    if (g.block.isEmpty() || g.r <= 0)
-        return {};
-    const Confinement confine(state, g.toDoc, g.block);
-    const PixelBlock copy = layer.canvas.readPixels(g.block.x(), g.block.y(), g.block.width(), g.block.height());
-    PixelBlock blurred = copy;
-    stackBlur(blurred, std::max(1, int(std::lround(strength / 5))));
-    PixelBlock out = copy;
-    for (int j = 0; j < out.height; ++j) {
-        for (int i = 0; i < out.width; ++i) {
-            const int u = g.block.left() + i, v = g.block.top() + j;
-            const double d = g.distance(u, v);
-            if (d > g.r)
-                continue;
-            const double f = (1 - d / g.r) * confine.at(u, v) / 255.0;
-            const uint8_t* a = copy.at(i, j);
+    PixelBlock blurred;
+    return changeDisc(state, layer, x, y, size, [&](const DabGeometry&, const PixelBlock& block) {
+        blurred = block;
+        stackBlur(blurred, std::max(1, int(std::lround(strength / 5))));
+        return [&](uint8_t* px, int i, int j, double weight) {
             const uint8_t* b = blurred.at(i, j);
-            uint8_t* o = out.at(i, j);
             for (int c = 0; c < 4; ++c)
-                o[c] = toByte(a[c] * (1 - f) + b[c] * f);
-        }
-    }
-    layer.canvas.writePixels(out, g.block.x(), g.block.y());
-    return g.docArea(g.block);
+                px[c] = toByte(px[c] * (1 - weight) + b[c] * weight);
+            return true;
+        };
+    });
 }
 
 QRect smudgePaint(EditorState& state, Layer& layer, QPointF from, QPointF to, double size)
