@@ -1,6 +1,7 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/layer_commands.h"
 #include "imaging/blur_filters.h"
 #include "tools/color_select_tools.h"
 #include "tools/liquify.h"
@@ -225,10 +226,10 @@ TEST_F(RetouchTools, LiquifyWarpStaysWithItsLayerAcrossALayerChangeAndUndo)
     bottomBefore.writePixels(canvas(1).readPixels(), 0, 0);
     setOptionValue(state, "opt-liq-mode", 1);
     stroke("liquify", {{60, 60}, {60, 60}, {60, 60}});
-    state.activeLayerIdx = 1;
+    // Choosing the other layer records the first warp; Cancel then touches only the second one.
+    layerRowClicked(state, 1, RowClick::Plain);
+    EXPECT_EQ(historyLabels(state).mid(1), QStringList{"Liquify"});
     stroke("liquify", {{40, 40}, {40, 40}});
-    // Moving to the other layer recorded the first warp; Cancel touches only the second layer.
-    EXPECT_EQ(historyLabels(state).back(), "Liquify");
     cancelLiquify(state);
     EXPECT_TRUE(surfacesMatch(canvas(1), bottomBefore));
     EXPECT_FALSE(samePixels(canvas(0), topBefore));
