@@ -1,5 +1,6 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
+#include "core/history.h"
 #include "ui/command_registry.h"
 #include "ui/main_window.h"
 #include "ui/notification.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -29,6 +31,7 @@ protected:
             for (int x = 0; x < s.width() / 2; ++x)
                 s.row(y)[x] = 0xffff0000;
         composite(window.state());
+        pushHistory(window.state(), "Picture");
     }
     PointerEvent at(double x, double y)
     {
@@ -67,6 +70,28 @@ TEST_F(RetouchUi, OptionButtonsRunTheirCommands)
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(s.tool, "move");
     EXPECT_EQ(window.notification()->text(), "Liquify cancelled");
+}
+
+TEST_F(RetouchUi, AHistoryRowClickRecordsAPendingWarpFirst)
+{
+    EditorState& s = window.state();
+    const Surface before = s.layers[0].canvas;
+    window.tools().setTool("liquify");
+    const double edge = s.docW / 2; // across the red and white halves
+    window.tools().press(at(edge - 10, 100));
+    window.tools().move(at(edge + 10, 100));
+    window.tools().release(at(edge + 10, 100));
+    QApplication::processEvents();
+    auto* list = window.findChild<QListWidget*>("history-list");
+    ASSERT_NE(list, nullptr);
+    const int picture = s.historyIdx;
+    ASSERT_EQ(list->count(), picture + 1);
+    emit list->itemClicked(list->item(picture)); // the row of the picture before the warp
+    QApplication::processEvents();
+    ASSERT_EQ(int(s.history.size()), picture + 2);
+    EXPECT_EQ(s.history.back().label, "Liquify");
+    EXPECT_EQ(s.historyIdx, picture);
+    EXPECT_EQ(s.layers[0].canvas.readPixels().data, before.readPixels().data);
 }
 
 TEST_F(RetouchUi, ColorRangePicksFromTheDocumentAndSelectsOnOk)
