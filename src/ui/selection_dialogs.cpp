@@ -105,6 +105,11 @@ void showColorRangeDialog(QWidget* parent, EditorState& state)
 {
     auto* dialog = new ColorRangeDialog(parent, state);
     dialog->show();
+    // Beside the picture rather than over its middle, where the pick is made.
+    if (parent) {
+        const QPoint corner = parent->mapToGlobal(QPoint(parent->width() - dialog->width() - 300, 120));
+        dialog->move(corner);
+    }
 }
 
 void showRefineEdgeDialog(QWidget* parent, EditorState& state)

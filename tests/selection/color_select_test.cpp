@@ -192,6 +192,25 @@ TEST_F(SelectionRefine, RefusalsAndSmoothingSayWhatHappened)
     EXPECT_EQ(hooks.toasts.back(), "Selection already smooth");
 }
 
+TEST_F(SelectionRefine, OutputGoesToALayerMaskOrANewLayer)
+{
+    state.selection = Selection::of(Selection::Type::Rect, 20, 30, 40, 50);
+    applyRefineEdge(state, {0, 0, 0, RefineOutput::LayerMask});
+    ASSERT_TRUE(state.layers[0].mask);
+    EXPECT_EQ(redOf(state.layers[0].mask->pixel(25, 35)), 255u);
+    EXPECT_EQ(redOf(state.layers[0].mask->pixel(15, 35)), 0u);
+    EXPECT_EQ(test::historyLabels(state).back(), "Refine Edge");
+
+    state.layers[0].mask.reset();
+    applyRefineEdge(state, {0, 0, 0, RefineOutput::NewLayer});
+    ASSERT_EQ(state.layers.size(), 2u);
+    EXPECT_EQ(state.activeLayerIdx, 0);
+    EXPECT_EQ(state.layers[0].canvas.pixel(25, 35), 0xffffffffu);
+    EXPECT_EQ(state.layers[0].canvas.pixel(65, 35), 0u);
+    EXPECT_EQ(test::historyLabels(state).back(), "New Layer");
+    EXPECT_EQ(hooks.toasts.back(), "Selection refined");
+}
+
 TEST_F(SelectionRefine, QuickSelectionCoverageLastsOnlyAsLongAsItsSelection)
 {
     // Left half black, right half white.
