@@ -205,6 +205,8 @@ void _dropUnfinishedGestures(EditorState& state)
     // holds them.
     state.lassoPoints.clear();
     state._lastPaintPoint.reset();
+    state._liqBackup.reset();
+    state._liqLastPt.reset();
     notify(state, DocumentChange::Kind::Overlays);
 }
 

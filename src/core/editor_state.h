@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -137,6 +139,28 @@ struct EditorState {
     std::vector<QPointF> lassoPoints;
     std::optional<QPointF> _lastPaintPoint; // where the last brush, pencil or eraser stroke ended
     std::optional<QPointF> cloneSource, cloneOffset;
+    // Quick selection: coverage of the document (Format_Alpha8), its covered pixels' bounding box,
+    // and the coverage of the selection it last made (it is forgotten once that is replaced).
+    QImage _qsSelectionMask;
+    QRect _qsBounds;
+    std::shared_ptr<const QImage> _qsProduced;
+    bool _qsDrawing = false;
+    // Color Range: the picked colour, whether the next document click picks it, and who wants
+    // to hear of the pick (the open dialog).
+    std::optional<std::array<uint8_t, 3>> colorRangeTarget;
+    bool _colorRangePicking = false;
+    std::function<void()> _colorRangePicked;
+    // Liquify: the pixels of the layer being warped as they were before the warp (held by the
+    // layer's identity), and the previous point of the drag.
+    struct LiquifyBackup {
+        LayerId layer = 0;
+        Surface pixels;
+    };
+    std::optional<LiquifyBackup> _liqBackup;
+    std::optional<QPointF> _liqLastPt;
+    // Installed by the tool framework: finishes a pending liquify warp (recording it) before
+    // history moves or the live document is parked. Core code cannot reach the tools otherwise.
+    std::function<void()> _settlePendingWarp;
     std::optional<std::string> currentFilter;
     bool editingMask = false;
     int _reEditLayerIdx = -1;

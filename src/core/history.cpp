@@ -232,6 +232,8 @@ void undo(EditorState& state)
 {
     if (state.isDrawing)
         return;
+    if (state._settlePendingWarp)
+        state._settlePendingWarp();
     if (state.historyIdx > 0)
         restoreHistory(state, state.historyIdx - 1);
 }
@@ -240,6 +242,8 @@ void redo(EditorState& state)
 {
     if (state.isDrawing)
         return;
+    if (state._settlePendingWarp)
+        state._settlePendingWarp();
     if (state.historyIdx + 1 < int(state.history.size()))
         restoreHistory(state, state.historyIdx + 1);
 }

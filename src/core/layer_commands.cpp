@@ -532,6 +532,7 @@ void layerRowClicked(EditorState& state, int index, RowClick kind)
         return;
     auto& sel = state.selectedLayerIdxs;
     const bool selected = std::find(sel.begin(), sel.end(), index) != sel.end();
+    const int activeBefore = state.activeLayerIdx;
     switch (kind) {
     case RowClick::Toggle:
         if (selected && index != state.activeLayerIdx) {
@@ -558,6 +559,9 @@ void layerRowClicked(EditorState& state, int index, RowClick kind)
         selectOnly(state, index);
         break;
     }
+    // A warp in progress belongs to the layer that was active: it is kept as done work.
+    if (state.activeLayerIdx != activeBefore && state._settlePendingWarp)
+        state._settlePendingWarp();
     state.editingMask = false;
     syncLayerSelection(state);
     notify(state, Kind::LayersPanel);

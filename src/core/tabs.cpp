@@ -191,6 +191,8 @@ ProjectTab _snapshotProject(const EditorState& state)
 
 void _parkLiveDocument(EditorState& state)
 {
+    if (state._settlePendingWarp)
+        state._settlePendingWarp();
     ProjectTab* tab = activeTab(state);
     if (!tab)
         return;

@@ -2,6 +2,8 @@
 
 #include "core/compositing.h"
 #include "core/editor_state.h"
+#include "selection/color_select.h"
+#include "tools/liquify.h"
 
 #include <algorithm>
 
@@ -10,11 +12,13 @@ namespace tc {
 ToolController::ToolController(EditorState& state) : m_state(state)
 {
     m_state._toolSwitch = [this](const std::string& name) { setTool(name); };
+    m_state._settlePendingWarp = [this] { settleLiquify(m_state); };
 }
 
 ToolController::~ToolController()
 {
     m_state._toolSwitch = nullptr;
+    m_state._settlePendingWarp = nullptr;
 }
 
 Tool* ToolController::tool(const std::string& name)
@@ -47,6 +51,10 @@ void ToolController::setTool(const std::string& name)
 
 void ToolController::press(const PointerEvent& e)
 {
+    // The open Color Range dialog takes the first click on the document as its pick; no tool
+    // sees it.
+    if (m_state._colorRangePicking && pickColorRangeTarget(m_state, e.docX, e.docY))
+        return;
     Tool* t = currentTool();
     m_state.isDrawing = true;
     m_state._interacting = true;

@@ -17,7 +17,6 @@ constexpr std::array<std::string_view, 2> kGradientTypes{"Linear", "Radial"};
 constexpr std::array<std::string_view, 6> kCropRatios{"Free", "1:1", "4:3", "16:9", "3:2", "9:16"};
 constexpr std::array<std::string_view, 3> kShapes{"Rectangle", "Ellipse", "Line"};
 constexpr std::array<std::string_view, 2> kAddSubtract{"Add", "Subtract"};
-constexpr std::array<std::string_view, 2> kPatchModes{"Normal", "Content-Aware"};
 constexpr std::array<std::string_view, 3> kSelectModes{"New", "Add", "Subtract"};
 constexpr std::array<std::string_view, 3> kLiquifyModes{"Push", "Bloat", "Pinch"};
 
@@ -69,11 +68,11 @@ constexpr OptionSpec kQuickSelect[] = {
     {"opt-qs-size", "Size", K::SliderBox, 5, 100, 20, 200},
     {"opt-qs-edge", "Edge", K::Slider, 1, 50, 10, 0, {}, "Edge detection sensitivity"},
     {"opt-qs-mode", "Mode", K::Choice, 0, 1, 0, 0, kAddSubtract},
+    {"opt-qs-refine", "Refine Edge", K::Button, 0, 0, 0, 0, {}, "Refine the selection's edge", "refineSelectionEdge"},
 };
 constexpr OptionSpec kPatch[] = {
     {"opt-patch-hint", "Select an area, then drag it over the region you want to clone from", K::Hint},
     {"opt-patch-blend", "Blend", K::Slider, 0, 100, 80},
-    {"opt-patch-mode", "Mode", K::Choice, 0, 1, 0, 0, kPatchModes},
 };
 constexpr OptionSpec kSelect[] = {
     {"opt-select-mode", "Mode", K::Choice, 0, 2, 0, 0, kSelectModes},
@@ -94,6 +93,8 @@ constexpr OptionSpec kLiquify[] = {
     {"opt-liq-mode", "Mode", K::Choice, 0, 2, 0, 0, kLiquifyModes},
     {"opt-liq-size", "Size", K::SliderBox, 10, 500, 50, 500},
     {"opt-liq-strength", "Strength", K::Slider, 1, 100, 50},
+    {"opt-liq-apply", "\u2713 Apply", K::Button, 0, 0, 0, 0, {}, "Keep the warp", "applyLiquify"},
+    {"opt-liq-cancel", "\u2715 Cancel", K::Button, 0, 0, 0, 0, {}, "Undo the warp since the tool was chosen", "cancelLiquify"},
 };
 
 constexpr OptionGroupSpec kGroups[] = {

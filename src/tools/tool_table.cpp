@@ -15,6 +15,16 @@ std::unique_ptr<Tool> makeHandTool();
 std::unique_ptr<Tool> makeBrushTool();
 std::unique_ptr<Tool> makeEraserTool();
 std::unique_ptr<Tool> makePencilTool();
+std::unique_ptr<Tool> makeMagicWandTool();
+std::unique_ptr<Tool> makeQuickSelectTool();
+std::unique_ptr<Tool> makeCloneStampTool();
+std::unique_ptr<Tool> makeHealTool();
+std::unique_ptr<Tool> makePatchTool();
+std::unique_ptr<Tool> makeDodgeTool();
+std::unique_ptr<Tool> makeBurnTool();
+std::unique_ptr<Tool> makeSmudgeTool();
+std::unique_ptr<Tool> makeBlurBrushTool();
+std::unique_ptr<Tool> makeLiquifyTool();
 
 namespace {
 
@@ -27,9 +37,19 @@ constexpr std::array kTools{
     ToolInfo{"select-ellipse", "Elliptical Select", 0, "opt-select", C::Crosshair, 0, true, makeEllipseSelectTool},
     ToolInfo{"lasso", "Lasso (L)", 'L', "opt-select", C::Crosshair, 0, true, makeLassoTool},
     ToolInfo{"lasso-poly", "Polygonal Lasso", 0, "opt-select", C::Crosshair, 0, true, makePolygonLassoTool},
+    ToolInfo{"magic-wand", "Magic Wand (W)", 'W', "opt-select", C::Crosshair, 0, true, makeMagicWandTool},
+    ToolInfo{"quick-select", "Quick Selection (Q)", 'Q', "opt-quick-select", C::Crosshair, 0, true, makeQuickSelectTool},
     ToolInfo{"brush", "Brush (B)", 'B', "opt-brush", C::Brush, 3, true, makeBrushTool},
     ToolInfo{"eraser", "Eraser (E)", 'E', "opt-brush", C::Brush, 3, true, makeEraserTool},
     ToolInfo{"pencil", "Pencil (P)", 'P', "opt-brush", C::Crosshair, 3, true, makePencilTool},
+    ToolInfo{"clone-stamp", "Clone Stamp (S)", 'S', "opt-clone", C::Brush, 3, true, makeCloneStampTool},
+    ToolInfo{"heal", "Healing Brush (J)", 'J', "opt-clone", C::Brush, 3, true, makeHealTool},
+    ToolInfo{"patch", "Patch Tool \u2014 drag selection to clone area", 0, "opt-patch", C::Crosshair, 3, true, makePatchTool},
+    ToolInfo{"dodge", "Dodge (O)", 'O', "opt-dodge", C::Brush, 4, true, makeDodgeTool},
+    ToolInfo{"burn", "Burn", 0, "opt-dodge", C::Brush, 4, true, makeBurnTool},
+    ToolInfo{"smudge", "Smudge", 0, "opt-dodge", C::Brush, 4, true, makeSmudgeTool},
+    ToolInfo{"blur-brush", "Blur Brush (R)", 'R', "opt-dodge", C::Brush, 4, true, makeBlurBrushTool},
+    ToolInfo{"liquify", "Liquify", 0, "opt-liquify", C::Crosshair, 4, true, makeLiquifyTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
 };

@@ -7,11 +7,14 @@
 #include "core/history.h"
 #include "core/layer_commands.h"
 #include "selection/selection_ops.h"
+#include "selection/selection_refine.h"
 #include "tools/tool.h"
 #include "tools/tool_controller.h"
+#include "tools/liquify.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
 #include "ui/palette_popup.h"
+#include "ui/selection_dialogs.h"
 #include "ui/word_cloud_dialog.h"
 
 #include <QMenuBar>
@@ -111,6 +114,15 @@ void MainWindow::registerCommands()
     addCommand("featherSelection", "Feather Selection\u2026", [this] { showFeatherDialog(); }, selection);
     addCommand("fillSelection", "Fill\u2026", op(fillSelection), active);
     addCommand("deleteSelection", "Delete Selection", op(deleteSelection), [this, &s] { return hasSelection() && getActiveLayer(s); });
+    // Their refusals ("No selection", "Make a selection first") are the commands' own answers.
+    addCommand("showColorRange", "Color Range\u2026", [this, &s] { showColorRangeDialog(this, s); }, document);
+    addCommand("refineSelectionEdge", "Select and Mask (Refine Edge)\u2026", [this, &s] { showRefineEdgeDialog(this, s); }, document);
+    addCommand("growSelection", "Grow Selection", op(growSelection), document);
+    addCommand("shrinkSelection", "Shrink Selection", op(shrinkSelection), document);
+    addCommand("smoothSelection", "Smooth Selection", op(smoothSelection), document);
+    const auto liquifying = [&s] { return s.tool == "liquify"; };
+    addCommand("applyLiquify", "Apply Liquify", op(applyLiquify), liquifying);
+    addCommand("cancelLiquify", "Cancel Liquify", op(cancelLiquify), liquifying);
 
     addCommand("zoomIn", "Zoom In", op(zoomIn), document);
     addCommand("zoomOut", "Zoom Out", op(zoomOut), document);

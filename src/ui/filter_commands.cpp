@@ -5,6 +5,7 @@
 #include "imaging/live_preview.h"
 #include "ui/adjustment_dialogs.h"
 #include "ui/preview_dialog.h"
+#include "tools/tool_controller.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -31,6 +32,7 @@ void busy(F run)
 void MainWindow::registerFilterCommands()
 {
     EditorState& s = m_state;
+    const auto document = [this] { return hasDocument(); };
     // Filters act on the active layer's own pixels: not on a group header.
     const auto layer = [this, &s] {
         const Layer* l = getActiveLayer(s);
@@ -53,6 +55,10 @@ void MainWindow::registerFilterCommands()
     addCommand("showCurves", "Curves\u2026", [this] { showFilterDialog("curves"); }, layer);
     addCommand("showLevels", "Levels\u2026", [this] { showFilterDialog("levels"); }, layer);
     addCommand("showGradientMap", "Gradient Map\u2026", [this] { showFilterDialog("gradientmap"); }, layer);
+    addCommand("selectiveBlur", "Selective Blur (Paint)\u2026", [this, &s] {
+        m_tools->setTool("blur-brush");
+        toast(s, "Blur Brush active \u2014 paint over areas to blur them");
+    }, document);
     addCommand("autoEnhance", "Auto Enhance", [&s] { runFilterTask(s, "autoenhance"); }, layer);
     addCommand("contentAwareFill", "\u2726 Content-Aware Fill", [&s] { busy([&] { contentAwareFill(s); }); },
                [this, layer] { return layer() && hasSelection(); });

@@ -18,6 +18,8 @@ QString glyphFor(std::string_view id)
         {"lasso-poly", "\u2b20"}, {"magic-wand", "\u2728"}, {"brush", "\u270e"}, {"eraser", "\u232b"},
         {"pencil", "\u270f"}, {"zoom", "\U0001f50d"}, {"hand", "\u270b"}, {"eyedropper", "\U0001f4a7"},
         {"fill-bucket", "\U0001faa3"}, {"gradient", "\u25a4"}, {"shape", "\u25ad"}, {"text", "T"},
+        {"quick-select", "\u25ce"}, {"clone-stamp", "\u2398"}, {"heal", "\u271a"}, {"patch", "\u25a3"},
+        {"dodge", "\u25d0"}, {"burn", "\u25d1"}, {"smudge", "\u261d"}, {"blur-brush", "\u224b"}, {"liquify", "\u3030"},
     };
     const auto it = glyphs.find(id);
     return it == glyphs.end() ? QString::fromUtf8(std::string(id.substr(0, 2)).c_str()) : QString::fromUtf8(it->second);
