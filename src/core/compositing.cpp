@@ -349,11 +349,12 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
     const auto turns = layer.fx.scale == 100 ? quarterTurns(layer.fx.rotate) : std::nullopt;
     const bool transformed = layer.fx.isTransformed() && !turns;
 
-    // Which layer pixels matter: all of them when transformed (they move), else only those that
-    // land on the target.
+    // Which layer pixels matter: all of them when transformed (they move) or styled (styles are
+    // made from the whole picture), else only those that land on the target.
     QRect area;
     if (!turns) {
-        area = transformed ? layer.canvas.rect() : neededSource(layer, layerToTarget, targetRect, reach * scaleOf(base));
+        const bool whole = transformed || (layer.styles && g_styledRenderer);
+        area = whole ? layer.canvas.rect() : neededSource(layer, layerToTarget, targetRect, reach * scaleOf(base));
         if (area.isEmpty())
             return;
     }

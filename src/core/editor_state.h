@@ -19,6 +19,7 @@
 namespace tc {
 
 class PixelVersion;
+struct StyledLayerCache;
 
 // A layer as history records it: every field of the layer, with each surface held as a
 // recorded version. Not recorded: the link group and the derived mask cache.
@@ -160,6 +161,8 @@ struct EditorState {
     QRegion _drawnFast; // drawn on the fast path during a gesture; redrawn in full afterwards
     CompositeCache _mainCache;
     std::vector<Surface> _tempPool;
+    // What the layer-styles renderer keeps between redraws (its own type; created on first use).
+    std::shared_ptr<StyledLayerCache> _styleCache;
 
     // ---- files ----
     bool _isDirty = false;
@@ -171,6 +174,8 @@ struct EditorState {
     // a saved project that could not be read): never stored until its first edit.
     bool _placeholder = false;
     std::optional<ClipboardContent> _clipboard;
+    // The styles clipboard: independent of the layer clipboard, kept until the program quits.
+    std::shared_ptr<const LayerStyles> _copiedStyles;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;
     int _tabCounter = 1;

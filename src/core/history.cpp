@@ -3,6 +3,7 @@
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "core/pending_edit.h"
 #include "core/pixel_version.h"
 
 #include <set>
@@ -66,6 +67,7 @@ std::optional<Surface> materialiseOptional(const VersionPtr& v)
 
 void pushHistory(EditorState& state, const QString& label)
 {
+    _settlePendingEdit(state, PendingEditMoment::Record);
     _markDirty(state);
     if (state.historyIdx + 1 < int(state.history.size()))
         state.history.erase(state.history.begin() + (state.historyIdx + 1), state.history.end());
@@ -104,6 +106,7 @@ void restoreHistory(EditorState& state, int index)
 {
     if (index < 0 || index >= int(state.history.size()))
         return;
+    _settlePendingEdit(state, PendingEditMoment::Replace);
     state.historyIdx = index;
     const HistoryEntry& entry = state.history[index];
     state.docW = entry.docW;

@@ -5,6 +5,7 @@
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/history.h"
+#include "core/pending_edit.h"
 
 #include <algorithm>
 
@@ -191,6 +192,7 @@ ProjectTab _snapshotProject(const EditorState& state)
 
 void _parkLiveDocument(EditorState& state)
 {
+    _settlePendingEdit(state, PendingEditMoment::Replace);
     ProjectTab* tab = activeTab(state);
     if (!tab)
         return;

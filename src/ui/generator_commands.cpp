@@ -1,6 +1,7 @@
 // The creative generators' commands: each opens its dialog, which produces the document or layer.
 #include "ui/main_window.h"
 
+#include "ui/hero_wizard.h"
 #include "ui/text_styler_dialog.h"
 
 namespace tc {
@@ -8,6 +9,19 @@ namespace tc {
 void MainWindow::registerGeneratorCommands()
 {
     m_commands.add(Command{"showTextStyler", QString::fromUtf8("Text Styler\u2026"), [this] { showTextStyler(); }, {}});
+    // Also from the welcome screen: it builds its own document.
+    m_commands.add(Command{"showHeroWizard", QString::fromUtf8("Quick Hero Shot\u2026"), [this] { showHeroWizard(); }, {}});
+}
+
+void MainWindow::showHeroWizard()
+{
+    if (!m_heroWizard) {
+        m_heroWizard = new HeroWizard(m_state, [this] {
+            const QStringList paths = m_dialogs.open("Choose Image", "Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)", false);
+            return paths.isEmpty() ? QString() : paths.front();
+        }, this);
+    }
+    m_heroWizard->showHeroWizard();
 }
 
 void MainWindow::showTextStyler(bool fromActiveTextLayer)
