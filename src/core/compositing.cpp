@@ -461,9 +461,9 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
     } else {
         // Which layer pixels matter: those that land on the target (through the quick-effect
         // scale and rotation when there are any) or spread onto it. Styles are drawn from the
-        // whole transformed layer.
+        // whole layer, masked: they are made from its whole shape.
         const int n = transformed ? halvingsFor(layer, styled ? QTransform() : base, fast) : 0;
-        if (styled && transformed)
+        if (styled)
             area = layer.canvas.rect();
         else if (transformed)
             area = alignedToBlocks(neededSource(layer, layerToDocument(layer) * base, targetRect, reach, (2 << n) + 2), n,

@@ -6,6 +6,7 @@
 #include "core/editor_state.h"
 #include "core/history.h"
 #include "core/parallel.h"
+#include "core/pending_edit.h"
 #include "core/tabs.h"
 
 #include <algorithm>
@@ -127,6 +128,7 @@ void zoomFit(EditorState& state)
 
 void replaceDocument(EditorState& state, DocumentReplacement r)
 {
+    _settlePendingEdit(state, PendingEditMoment::Replace);
     state.docW = r.docW;
     state.docH = r.docH;
     state.layers = std::move(r.layers);

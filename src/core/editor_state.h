@@ -22,6 +22,7 @@
 namespace tc {
 
 class PixelVersion;
+struct StyledLayerCache;
 
 // A layer as history records it: every field of the layer, with each surface held as a
 // recorded version. Not recorded: the link group and the derived mask cache.
@@ -181,6 +182,8 @@ struct EditorState {
     bool _fastPicture = false;
     CompositeCache _mainCache; // the picture at document resolution and its reductions
     std::vector<Surface> _tempPool;
+    // What the layer-styles renderer keeps between redraws (its own type; created on first use).
+    std::shared_ptr<StyledLayerCache> _styleCache;
 
     // ---- files ----
     bool _isDirty = false;
@@ -192,6 +195,8 @@ struct EditorState {
     // a saved project that could not be read): never stored until its first edit.
     bool _placeholder = false;
     std::optional<ClipboardContent> _clipboard;
+    // The styles clipboard: independent of the layer clipboard, kept until the program quits.
+    std::shared_ptr<const LayerStyles> _copiedStyles;
     std::vector<ProjectTab> projects;
     int activeTabIdx = 0;
     int _tabCounter = 1;

@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "core/effect_reach.h"
+#include "core/pending_edit.h"
 #include "core/pixel_version.h"
 
 #include <algorithm>
@@ -146,6 +147,7 @@ LayerId maskOverlayLayer(const EditorState& state)
 
 void pushHistory(EditorState& state, const QString& label)
 {
+    _settlePendingEdit(state, PendingEditMoment::Record);
     _markDirty(state);
     if (state.historyIdx + 1 < int(state.history.size()))
         state.history.erase(state.history.begin() + (state.historyIdx + 1), state.history.end());
@@ -184,6 +186,7 @@ void restoreHistory(EditorState& state, int index)
 {
     if (index < 0 || index >= int(state.history.size()))
         return;
+    _settlePendingEdit(state, PendingEditMoment::Replace);
     state.historyIdx = index;
     const HistoryEntry& entry = state.history[index];
     const bool resized = entry.docW != state.docW || entry.docH != state.docH;

@@ -5,6 +5,7 @@
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/history.h"
+#include "core/pending_edit.h"
 
 #include <algorithm>
 
@@ -193,6 +194,7 @@ void _parkLiveDocument(EditorState& state)
 {
     if (state._settlePendingWarp)
         state._settlePendingWarp();
+    _settlePendingEdit(state, PendingEditMoment::Replace);
     ProjectTab* tab = activeTab(state);
     if (!tab)
         return;

@@ -1,6 +1,7 @@
 #include "core/app_config.h"
 #include "host/command_line.h"
 #include "host/startup_failure.h"
+#include "styles/style_render.h"
 #include "text/text_codec.h"
 #include "host/update_check.h"
 #include "net/system_fonts.h"
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     return tc::runReportingFailures([&] {
         // Text layers travel in project files from the first read on.
         tc::registerTextDataCodec();
+        // Styled layers draw, and travel in project files, everywhere: the editor, exports.
+        tc::registerLayerStyles();
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);

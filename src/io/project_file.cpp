@@ -3,6 +3,7 @@
 #include "io/save_file.h"
 
 #include "core/editor_state.h"
+#include "core/pending_edit.h"
 #include "core/tabs.h"
 #include "io/image_codec.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kBadProject = kErrorLoadingProject;
 
 TextDataCodec g_textCodec;
+LayerStylesCodec g_stylesCodec;
 std::mutex g_textCodecMutex;
 
 // ---- encoded image cache ----
@@ -162,6 +164,10 @@ bool writeLayer(QIODevice& out, const Layer& layer, const ImageValueWriter& writ
         {"fx", fxToJson(layer.fx)},
         {"textData", codec.toJson && layer.textData ? codec.toJson(*layer.textData) : QJsonValue(QJsonValue::Null)},
     };
+    if (const LayerStylesCodec styles = layerStylesCodec(); styles.toJson && layer.styles)
+        fields.insert("styles", styles.toJson(*layer.styles));
+    if (layer.clippedTo)
+        fields.insert("clippedTo", true);
     // The small fields go through Qt's serialiser; the images are streamed after them.
     QByteArray head = QJsonDocument(fields).toJson(QJsonDocument::Compact);
     head.chop(1);
@@ -204,7 +210,13 @@ bool writeDataUrlValue(QIODevice& out, const Surface& image)
 
 ProjectDocument projectDocumentOf(const EditorState& state)
 {
-    return ProjectDocument{state.docW, state.docH, state.layers, state.activeLayerIdx, {}};
+    ProjectDocument doc{state.docW, state.docH, state.layers, state.activeLayerIdx, {}};
+    // A live preview is not saved: the layer goes out as it is outside it.
+    if (const auto pending = pendingEdit(state))
+        for (Layer& layer : doc.layers)
+            if (layer.id == pending->layer)
+                layer.canvas = pending->original;
+    return doc;
 }
 
 DocumentReplacement toReplacement(ProjectDocument document, const QString& historyLabel)
@@ -229,6 +241,18 @@ TextDataCodec textDataCodec()
 {
     std::lock_guard lock(g_textCodecMutex);
     return g_textCodec;
+}
+
+void setLayerStylesCodec(const LayerStylesCodec& codec)
+{
+    std::lock_guard lock(g_textCodecMutex);
+    g_stylesCodec = codec;
+}
+
+LayerStylesCodec layerStylesCodec()
+{
+    std::lock_guard lock(g_textCodecMutex);
+    return g_stylesCodec;
 }
 
 // ---- encoded images ----

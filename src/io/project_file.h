@@ -23,7 +23,8 @@ struct EditorState;
 //   {"version":3,"docW":W,"docH":H,"layers":[layer...],"activeIdx":N}
 // with each layer {"name","visible","opacity","blendMode","x","y","isGroup","fx","data","mask",
 // "textData"}, "data" and "mask" being PNG data URLs (mask and textData may be null). Every
-// field is always written, so that every version of the program reads what this one writes.
+// field is always written, so that every version of the program reads what this one writes;
+// the optional "styles" and "clippedTo" only when the layer has them.
 // The project store keeps the same JSON with image references instead of data URLs.
 
 // The version this program writes; a file of a later one opens with a warning.
@@ -54,6 +55,16 @@ struct TextDataCodec {
 };
 void setTextDataCodec(const TextDataCodec& codec);
 TextDataCodec textDataCodec();
+
+// How layer styles travel, set by the styles library (reentrant, as above). A layer's "styles"
+// key is written only when it has styles and "clippedTo" only when true; until set, styles are
+// neither written nor read.
+struct LayerStylesCodec {
+    QJsonValue (*toJson)(const LayerStyles& styles) = nullptr;
+    std::shared_ptr<const LayerStyles> (*fromJson)(const QJsonObject& json) = nullptr;
+};
+void setLayerStylesCodec(const LayerStylesCodec& codec);
+LayerStylesCodec layerStylesCodec();
 
 // ---- encoded layer images ----
 

@@ -31,6 +31,7 @@ constexpr double kMaxScalePercent = 5000;
 constexpr double kMaxScaledSide = 4.0 * kMaxSurfaceSide;
 // Text records may hold an image fill; larger is no record anyone made.
 constexpr qint64 kMaxTextRecordBytes = qint64(256) << 20;
+constexpr qint64 kMaxStylesRecordBytes = qint64(64) << 10;
 // Enough UTF-8 for kMaxLayerNameLength characters; the rest of a longer name is read and dropped.
 constexpr qsizetype kMaxNameBytes = 4 * kMaxLayerNameLength;
 constexpr qsizetype kMaxShortText = 64; // blend-mode names, colours
@@ -117,7 +118,7 @@ public:
     ProjectReader(JsonReader& json, ImageValues kind, const ImageValueReader& readReference, qint64 totalBytes,
                   const ReadProgress& progress, const ReadCancelled& cancelled)
         : m_json(json), m_kind(kind), m_readReference(readReference), m_total(totalBytes), m_progress(progress),
-          m_cancelled(cancelled), m_codec(textDataCodec()), m_keepEncoded(encodedImageCacheBudget() > 0),
+          m_cancelled(cancelled), m_codec(textDataCodec()), m_stylesCodec(layerStylesCodec()), m_keepEncoded(encodedImageCacheBudget() > 0),
           m_budget(decodedPixelBudget())
     {
         m_json.setBlockObserver([this](qint64 position) { return goOn(position); });
@@ -290,6 +291,15 @@ private:
             } else if (key == "textData") {
                 if (const auto kind = valueKind())
                     readTextData(*kind, layer);
+            } else if (key == "styles") {
+                if (const auto kind = valueKind())
+                    readStyles(*kind, layer);
+            } else if (key == "clippedTo") {
+                // Optional: anything but true or false reads as not clipped.
+                if (m_json.peek() == JsonReader::Kind::Bool)
+                    layer.clippedTo = m_json.readBool().value_or(false);
+                else
+                    m_json.skipValue();
             } else if (key == "data" || key == "mask") {
                 int& slot = key == "data" ? record.data : record.mask;
                 if (const auto kind = valueKind()) {
@@ -344,6 +354,16 @@ private:
         const auto value = m_json.readValue(kMaxTextRecordBytes);
         if (value)
             layer.textData = m_codec.fromJson(value->toObject());
+    }
+
+    void readStyles(JsonReader::Kind kind, Layer& layer)
+    {
+        if (kind != JsonReader::Kind::Object || !m_stylesCodec.fromJson) {
+            m_json.skipValue(); // not a record, or no styles library to read it: no styles
+            return;
+        }
+        if (const auto value = m_json.readValue(kMaxStylesRecordBytes))
+            layer.styles = m_stylesCodec.fromJson(value->toObject());
     }
 
     // Starts decoding the image value at the reader on a worker; its slot, or -1.
@@ -467,6 +487,7 @@ private:
     const ReadProgress& m_progress;
     const ReadCancelled& m_cancelled;
     const TextDataCodec m_codec;
+    const LayerStylesCodec m_stylesCodec;
     const bool m_keepEncoded;
     const qint64 m_budget;
 

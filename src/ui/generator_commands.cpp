@@ -5,6 +5,7 @@
 #include "ui/collage_dialog.h"
 #include "ui/mockup_dialog.h"
 #include "ui/pattern_maker_dialog.h"
+#include "ui/hero_wizard.h"
 #include "ui/text_styler_dialog.h"
 
 namespace tc {
@@ -26,6 +27,19 @@ void MainWindow::registerGeneratorCommands()
                            [this, files] { showPatternMaker(*this, m_state, files); }, {}});
     m_commands.add(Command{"showAsciiMosaic", QString::fromUtf8("ASCII Mosaic\u2026"),
                            [this, files] { showAsciiMosaic(*this, m_state, files); }, {}});
+    // Also from the welcome screen: it builds its own document.
+    m_commands.add(Command{"showHeroWizard", QString::fromUtf8("Quick Hero Shot\u2026"), [this] { showHeroWizard(); }, {}});
+}
+
+void MainWindow::showHeroWizard()
+{
+    if (!m_heroWizard) {
+        m_heroWizard = new HeroWizard(m_state, [this] {
+            const QStringList paths = m_dialogs.open("Choose Image", "Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)", false);
+            return paths.isEmpty() ? QString() : paths.front();
+        }, this);
+    }
+    m_heroWizard->showHeroWizard();
 }
 
 void MainWindow::showTextStyler(bool fromActiveTextLayer)

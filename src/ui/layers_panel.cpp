@@ -151,6 +151,12 @@ QRect LayerRows::nameRect(int index) const
     return QRect(left, index * kRowHeight, width() - left - 50, kRowHeight);
 }
 
+QRect LayerRows::fxBadgeRect(int index) const
+{
+    const QRect r(0, index * kRowHeight, width(), kRowHeight);
+    return QRect(r.right() - 6 - 18, r.top() + 10, 18, 16);
+}
+
 const QPixmap& LayerRows::thumbnail(const Layer& layer, bool mask)
 {
     const Surface& s = mask ? *layer.mask : layer.canvas;
@@ -224,8 +230,7 @@ void LayerRows::paintEvent(QPaintEvent* e)
         p.drawText(nr, Qt::AlignVCenter | Qt::AlignLeft, shownLayerName(l.name, suffix, p.fontMetrics(), nr.width()));
         int right = r.right() - 6;
         if (l.styles) {
-            const QRect fx(right - 18, r.top() + 10, 18, 16);
-            p.drawText(fx, Qt::AlignCenter, "fx");
+            p.drawText(fxBadgeRect(i), Qt::AlignCenter, "fx");
             right -= 22;
         }
         if (active && sel.size() > 1) {
@@ -295,7 +300,9 @@ void LayerRows::mouseDoubleClickEvent(QMouseEvent* e)
     const int i = rowAt(e->pos());
     if (i < 0)
         return;
-    if (nameRect(i).contains(e->pos()))
+    if (m_state.layers[size_t(i)].styles && fxBadgeRect(i).contains(e->pos()))
+        emit stylesRequested(); // the click before made the layer active
+    else if (nameRect(i).contains(e->pos()))
         emit renameRequested(i);
 }
 
@@ -383,6 +390,7 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     m_menu->setProperty("context", true);
     connect(m_rows, &LayerRows::contextMenuRequested, this, &LayersPanel::showContextMenu);
     connect(m_rows, &LayerRows::renameRequested, this, &LayersPanel::startRename);
+    connect(m_rows, &LayerRows::stylesRequested, this, [this] { m_commands.run("showLayerStyles"); });
     rebuild();
 }
 

@@ -74,10 +74,13 @@ public:
     QRect eyeRect(int index) const;
     QRect maskRect(int index) const;
     QRect nameRect(int index) const;
+    // The "fx" badge of a layer that has styles.
+    QRect fxBadgeRect(int index) const;
 
 signals:
     void contextMenuRequested(int index, QPoint globalPos);
     void renameRequested(int index);
+    void stylesRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -22,6 +22,8 @@
 #include "ui/history_panel.h"
 #include "ui/icons.h"
 #include "ui/key_map.h"
+#include "ui/compositing_section.h"
+#include "ui/layer_effects_panel.h"
 #include "ui/layers_panel.h"
 #include "ui/menu_spec.h"
 #include "ui/new_document_dialog.h"
@@ -152,6 +154,8 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerFileCommands();
     registerGeneratorCommands();
     registerFilterCommands();
+    registerStyleCommands();
+    registerCompositingCommands();
     buildInterface();
     applyInterfaceIcons(this);
     rebuildMenus();
@@ -250,6 +254,10 @@ void MainWindow::buildInterface()
     sideLayout->addWidget(m_color);
     m_layers = new LayersPanel(m_state, m_commands);
     sideLayout->addWidget(m_layers, 3);
+    m_fxPanel = new LayerEffectsPanel(m_state);
+    m_compositing = new CompositingSection(m_state);
+    m_fxPanel->toolsArea()->addWidget(m_compositing);
+    sideLayout->addWidget(m_fxPanel, 2);
     m_history = new HistoryPanel(m_state);
     sideLayout->addWidget(title("History"));
     sideLayout->addWidget(m_history, 1);
@@ -517,6 +525,12 @@ void MainWindow::onChange(const DocumentChange& change)
         break;
     case K::LayersPanel:
         m_layers->rebuild();
+        // The active layer may have changed.
+        m_compositing->activeLayerChanged();
+        m_fxPanel->renderFxPanel();
+        break;
+    case K::QuickFxPanel:
+        m_fxPanel->renderFxPanel();
         break;
     case K::Tabs:
         m_tabs->renderTabs();
@@ -592,8 +606,13 @@ KeyEvent toolKey(const QKeyEvent& e)
 
 bool MainWindow::handleKey(QKeyEvent* e)
 {
-    if (!m_state.editorShown)
+    if (!m_state.editorShown) {
+        // The hero-shot wizard makes its own document: its key works on the welcome screen too.
+        const auto id = commandForKey(*e);
+        if (id && *id == "showHeroWizard")
+            return m_commands.run(*id);
         return false;
+    }
     if (e->key() == Qt::Key_Space && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         if (!e->isAutoRepeat())
             m_canvas->setSpaceHeld(true);
@@ -640,7 +659,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
                 m_canvas->setFocus(Qt::OtherFocusReason);
         }, Qt::QueuedConnection);
     // The few shortcuts that work whatever has the focus, once their command exists.
-    if (const auto id = commandForKey(*key, KeyFocus::Field); id && m_commands.has(*id) && m_state.editorShown) {
+    if (const auto id = commandForKey(*key, KeyFocus::Field);
+        id && m_commands.has(*id) && (m_state.editorShown || *id == "showHeroWizard")) {
         m_commands.run(*id);
         return true;
     }

@@ -26,6 +26,10 @@ class ProjectTabBar;
 class WelcomeScreen;
 class HistoryPanel;
 class LayersPanel;
+class LayerEffectsPanel;
+class LayerStylesDialog;
+class HeroWizard;
+class CompositingSection;
 class Notification;
 class OptionsBar;
 class PalettePopup;
@@ -79,6 +83,14 @@ public:
     // The Text Styler, pre-filled from the active text layer when asked.
     void showTextStyler(bool fromActiveTextLayer = false);
     TextStylerDialog* textStyler() const { return m_textStyler; }
+    LayerEffectsPanel* effectsPanel() const { return m_fxPanel; }
+    CompositingSection* compositingSection() const { return m_compositing; }
+    // The Layer Styles modal for the active layer; nothing without one.
+    void showLayerStyles();
+    LayerStylesDialog* layerStylesDialog() const { return m_layerStyles; }
+    // The Quick Hero Shot wizard, kept with its fields between openings.
+    void showHeroWizard();
+    HeroWizard* heroWizard() const { return m_heroWizard; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +118,8 @@ private:
     void registerFileCommands();
     void registerGeneratorCommands();
     void registerFilterCommands();
+    void registerStyleCommands();
+    void registerCompositingCommands();
     // Opens the live-preview dialog of a filter or adjustment type on the active layer.
     void showFilterDialog(const std::string& type);
     void showEditor(bool shown);
@@ -143,6 +157,10 @@ private:
     double m_lastExportScale = 1;
     int m_featherRadius = 5; // the Feather dialog reopens with the radius last used
     TextStylerDialog* m_textStyler = nullptr; // built on first use
+    LayerEffectsPanel* m_fxPanel = nullptr;
+    CompositingSection* m_compositing = nullptr;
+    LayerStylesDialog* m_layerStyles = nullptr; // built on first use
+    HeroWizard* m_heroWizard = nullptr;         // built on first use
 
     CanvasView* m_canvas = nullptr;
     Ruler* m_rulerH = nullptr;

@@ -101,8 +101,8 @@ TEST(ProjectFile, EveryCarriedFieldSurvivesSaveAndLoad)
         if (!e.isGroup) {
             EXPECT_TRUE(surfacesMatch(a.canvas, e.canvas, 0, "project-" + e.name.toStdString()));
         }
+        EXPECT_EQ(a.clippedTo, e.clippedTo);
         // Records the file does not carry come back as a plain layer.
-        EXPECT_FALSE(a.clippedTo);
         EXPECT_FALSE(a.isSmartObject);
         EXPECT_FALSE(a._smartOriginal);
         EXPECT_FALSE(a.textData);
