@@ -6,6 +6,7 @@
 namespace tc {
 
 std::unique_ptr<Tool> makeMoveTool();
+std::unique_ptr<Tool> makeTransformTool();
 std::unique_ptr<Tool> makeRectSelectTool();
 std::unique_ptr<Tool> makeEllipseSelectTool();
 std::unique_ptr<Tool> makeLassoTool();
@@ -32,6 +33,8 @@ constexpr std::array kTools{
     ToolInfo{"pencil", "Pencil (P)", 'P', "opt-brush", C::Crosshair, 3, true, makePencilTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
+    // Entered through Free Transform, never from the toolbar.
+    ToolInfo{"transform", "Free Transform", 0, "", C::Move, 0, false, makeTransformTool},
 };
 
 } // namespace
