@@ -20,10 +20,17 @@ inline uint32_t sampleAt(const Surface& s, double sx, double sy)
     if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h)
         return 0;
     const uint32_t wx = uint32_t((fx - x0f) * 256 + 0.5), wy = uint32_t((fy - y0f) * 256 + 0.5);
-    auto px = [&](int x, int y) -> uint32_t { return (x >= 0 && y >= 0 && x < w && y < h) ? s.row(y)[x] : 0; };
-    const uint32_t p00 = px(x0, y0), p10 = px(x0 + 1, y0), p01 = px(x0, y0 + 1), p11 = px(x0 + 1, y0 + 1);
-    if ((p00 | p10 | p01 | p11) == 0)
-        return 0;
+    uint32_t p00, p10, p01, p11;
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h) {
+        const uint32_t* r0 = s.row(y0) + x0;
+        const uint32_t* r1 = r0 + s.stride();
+        p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+    } else {
+        auto px = [&](int x, int y) -> uint32_t { return (x >= 0 && y >= 0 && x < w && y < h) ? s.row(y)[x] : 0; };
+        p00 = px(x0, y0), p10 = px(x0 + 1, y0), p01 = px(x0, y0 + 1), p11 = px(x0 + 1, y0 + 1);
+    }
+    if (p00 == p10 && p00 == p01 && p00 == p11)
+        return p00; // flat areas need no weighting
     const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
     uint32_t out = 0;
     for (int c = 0; c < 32; c += 8) {

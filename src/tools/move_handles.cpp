@@ -115,7 +115,11 @@ void drawLayerBounds(QPainter& p, const EditorState& state, const ViewGeometry& 
     const QRectF frame = view.frame();
     QPointF at(box.center().x() - size.width() / 2, box.bottom() + 6);
     at.setX(std::clamp(at.x(), frame.left(), std::max(frame.left(), frame.right() - size.width())));
-    at.setY(std::clamp(at.y(), frame.top(), std::max(frame.top(), frame.bottom() - size.height())));
+    // Kept within the document: where it does not fit below the box, it sits above the bottom
+    // handle instead of over it.
+    if (at.y() + size.height() > frame.bottom())
+        at.setY(std::min(box.bottom(), frame.bottom()) - 10 - size.height());
+    at.setY(std::max(at.y(), frame.top()));
     const QRectF tag(at, size);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(79, 70, 229, 217));

@@ -4,6 +4,7 @@
 #include "tools/free_transform.h"
 #include "tools/tool_controller.h"
 #include "support/editor_fixture.h"
+#include "support/pointer_events.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,9 @@ protected:
         l.y = 5;
         makeDocument(200, 200, {l, solidLayer("Back", 200, 200, 0xffffffff)});
     }
-    PointerEvent at(double x, double y, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    static PointerEvent at(double x, double y, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        PointerEvent e;
-        e.docX = x;
-        e.docY = y;
-        e.modifiers = mods;
-        return e;
+        return test::pointerAt(x, y, mods);
     }
     void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {

@@ -5,6 +5,7 @@
 #include "tools/text_editing.h"
 #include "tools/tool_controller.h"
 #include "support/editor_fixture.h"
+#include "support/pointer_events.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,9 @@ using test::historyLabels;
 
 class MoveTool : public EditorFixture {
 protected:
-    PointerEvent at(double x, double y, Qt::KeyboardModifiers mods = Qt::NoModifier, int64_t time = -1)
+    static PointerEvent at(double x, double y, Qt::KeyboardModifiers mods = Qt::NoModifier, int64_t time = -1)
     {
-        PointerEvent e;
-        e.docX = x;
-        e.docY = y;
-        e.modifiers = mods;
-        e.timeMs = time;
-        return e;
+        return test::pointerAt(x, y, mods, time);
     }
     // A press, moves in steps to the end point, and a release.
     void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier)
