@@ -1,7 +1,8 @@
 // Rotating a 6000 x 4000 layer with the move tool, shown in a 1400 x 900 view at fit: the
 // interface thread's work for one pointer move (the tool's step, the coalesced redraw and the
 // view's repaint of what it shows). And the two resamplings a release or Apply makes on the same
-// layer: a free rotation of 30 degrees and a 3D transform.
+// layer: a free rotation of 30 degrees and a 3D transform (CPU time there is the whole process's,
+// every thread's share of the resampling).
 #include "bench_support.h"
 #include "core/compositing.h"
 #include "core/document.h"
@@ -70,10 +71,11 @@ void BM_ApplyFreeRotation(benchmark::State& st)
     LayerWarp warp;
     warp.box = QRect(0, 0, nw, nh);
     warp.affine = QTransform::fromTranslate(-w / 2, -h / 2) * QTransform().rotate(30) * QTransform::fromTranslate(nw / 2.0, nh / 2.0);
+    const Surface& source = bigLayer();
     for (auto _ : st)
-        benchmark::DoNotOptimize(warp.render(bigLayer()));
+        benchmark::DoNotOptimize(warp.render(source));
 }
-BENCHMARK(BM_ApplyFreeRotation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyFreeRotation)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_Apply3DTransform(benchmark::State& st)
 {
@@ -92,7 +94,7 @@ void BM_Apply3DTransform(benchmark::State& st)
     for (auto _ : st)
         benchmark::DoNotOptimize(warp->render(layer.canvas));
 }
-BENCHMARK(BM_Apply3DTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Apply3DTransform)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
 

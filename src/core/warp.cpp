@@ -206,28 +206,37 @@ void warpMesh(const Surface& source, const QuadMesh& mesh, Surface& target, QRec
                 const int ty0 = std::max(y0, int(std::floor(t.box.top()))), ty1 = std::min(y1, int(std::ceil(t.box.bottom())));
                 const int tx0 = std::max(area.left(), int(std::floor(t.box.left())));
                 const int tx1 = std::min(area.right() + 1, int(std::ceil(t.box.right())));
+                struct Edge {
+                    double ax, ay, dx, dy;
+                    bool topLeft, outer;
+                    double rim;
+                } edges[3];
+                for (int e = 0; e < 3; ++e) {
+                    const QPointF a = t.p[e], d = t.p[(e + 1) % 3] - a;
+                    // Shared edges: a pixel centre exactly on one belongs to the triangle for
+                    // which the edge is a top or left edge.
+                    edges[e] = {a.x(), a.y(), d.x(), d.y(), (d.y() == 0 && d.x() < 0) || d.y() > 0, t.outer[e], rim[e]};
+                }
+                const QTransform& m = t.toSource;
                 for (int y = ty0; y < ty1; ++y) {
                     uint32_t* row = base + size_t(y) * stride;
                     const double py = y + 0.5;
                     for (int x = tx0; x < tx1; ++x) {
                         const double px = x + 0.5;
                         bool inside = true, interior = true;
-                        for (int e = 0; e < 3 && inside; ++e) {
-                            const QPointF a = t.p[e], bp = t.p[(e + 1) % 3];
-                            const double v = edge(a, bp, px, py);
-                            // Shared edges: a pixel centre exactly on one belongs to the triangle
-                            // for which the edge is a top or left edge.
-                            const QPointF d = bp - a;
-                            const bool topLeft = (d.y() == 0 && d.x() < 0) || d.y() > 0;
-                            if (v > 0 || (v == 0 && topLeft))
+                        for (const Edge& g : edges) {
+                            const double v = g.dx * (py - g.ay) - g.dy * (px - g.ax);
+                            if (v > 0 || (v == 0 && g.topLeft))
                                 continue;
                             interior = false;
-                            inside = t.outer[e] && -v <= rim[e];
+                            if (!(g.outer && -v <= g.rim)) {
+                                inside = false;
+                                break;
+                            }
                         }
                         if (!inside)
                             continue;
-                        const QPointF s = t.toSource.map(QPointF(px, py));
-                        const uint32_t p = sampleAt(source, s.x(), s.y());
+                        const uint32_t p = sampleAt(source, m.m11() * px + m.m21() * py + m.dx(), m.m12() * px + m.m22() * py + m.dy());
                         // On the rim outside the outline, only what the soft edge gives.
                         if (interior || p != 0)
                             row[x] = p;
