@@ -41,6 +41,38 @@ inline uint32_t sampleAt(const Surface& s, double sx, double sy)
     return out;
 }
 
+// The same sample with the position in 32.32 fixed point, already shifted by half a pixel
+// (fx = (sx - 0.5) * 2^32): what a row walk adds up without rounding each step.
+inline uint32_t sampleFixed(const Surface& s, int64_t fx, int64_t fy)
+{
+    const int x0 = int(fx >> 32), y0 = int(fy >> 32);
+    const int w = s.width(), h = s.height();
+    if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h)
+        return 0;
+    const uint32_t wx = uint32_t(fx >> 24) & 0xff, wy = uint32_t(fy >> 24) & 0xff;
+    uint32_t p00, p10, p01, p11;
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h) {
+        const uint32_t* r0 = s.row(y0) + x0;
+        const uint32_t* r1 = r0 + s.stride();
+        p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
+    } else {
+        auto px = [&](int x, int y) -> uint32_t { return (x >= 0 && y >= 0 && x < w && y < h) ? s.row(y)[x] : 0; };
+        p00 = px(x0, y0), p10 = px(x0 + 1, y0), p01 = px(x0, y0 + 1), p11 = px(x0 + 1, y0 + 1);
+    }
+    if (p00 == p10 && p00 == p01 && p00 == p11)
+        return p00;
+    const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+    // Two channels at a time, 32 bits apart: blue and red, then green and alpha.
+    auto spread = [](uint32_t p) { return uint64_t(p & 0xff) | (uint64_t((p >> 16) & 0xff) << 32); };
+    auto lanes = [&](int shift) {
+        const uint64_t v = spread(p00 >> shift) * w00 + spread(p10 >> shift) * w10 + spread(p01 >> shift) * w01 +
+                           spread(p11 >> shift) * w11;
+        const uint32_t low = uint32_t(((v & 0xffffffffu) + 32768) >> 16), high = uint32_t(((v >> 32) + 32768) >> 16);
+        return low | (high << 16);
+    };
+    return lanes(0) | (lanes(8) << 8);
+}
+
 QRect clampedArea(const Surface& target, QRect area, QRectF reach)
 {
     const QRect whole = target.rect();
@@ -75,21 +107,30 @@ void warpAffine(const Surface& source, const QTransform& sourceToTarget, Surface
     uint32_t* base = target.bits(area);
     const int stride = target.stride();
     const double sw = source.width(), sh = source.height();
-    parallelFor(area.top(), area.bottom() + 1, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint32_t* row = base + size_t(y) * stride;
-            const QPointF start = inv.map(QPointF(area.left() + 0.5, y + 0.5));
-            const double dx = inv.m11(), dy = inv.m12();
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const int i = x - area.left();
-                const double sx = start.x() + dx * i, sy = start.y() + dy * i;
-                // Only where the source lands (its pixels and the one-pixel soft rim around them).
-                if (sx < -0.5 || sy < -0.5 || sx > sw + 0.5 || sy > sh + 0.5)
-                    continue;
-                row[x] = sampleAt(source, sx, sy);
+    constexpr double kOne = 4294967296.0;
+    const int64_t stepX = int64_t(std::llround(inv.m11() * kOne)), stepY = int64_t(std::llround(inv.m12() * kOne));
+    // Only where the source lands (its pixels and the one-pixel soft rim around them).
+    const int64_t lo = -int64_t(kOne), hiX = int64_t(sw * kOne), hiY = int64_t(sh * kOne);
+    // Tiles of 16 rows by 64 columns: a turned row walks across the source's rows, and a tile
+    // keeps the source lines it reads in cache.
+    constexpr int kTileRows = 16, kTileCols = 64;
+    const int bands = (area.height() + kTileRows - 1) / kTileRows;
+    parallelFor(0, bands, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int y0 = area.top() + b * kTileRows, y1 = std::min(area.bottom() + 1, y0 + kTileRows);
+            for (int x0 = area.left(); x0 <= area.right(); x0 += kTileCols) {
+                const int x1 = std::min(area.right() + 1, x0 + kTileCols);
+                for (int y = y0; y < y1; ++y) {
+                    uint32_t* row = base + size_t(y) * stride;
+                    const QPointF start = inv.map(QPointF(x0 + 0.5, y + 0.5));
+                    int64_t fx = int64_t(std::floor((start.x() - 0.5) * kOne)), fy = int64_t(std::floor((start.y() - 0.5) * kOne));
+                    for (int x = x0; x < x1; ++x, fx += stepX, fy += stepY)
+                        if (fx >= lo && fy >= lo && fx <= hiX && fy <= hiY)
+                            row[x] = sampleFixed(source, fx, fy);
+                }
             }
         }
-    }, 8);
+    }, 1);
 }
 
 QRectF QuadMesh::bounds() const
