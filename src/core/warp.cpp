@@ -9,40 +9,9 @@
 namespace tc {
 namespace {
 
-// Bilinear sample of premultiplied pixels at source position (sx, sy) in pixel-centre
-// coordinates (pixel i's centre at i + 0.5); transparent beyond the edge.
-inline uint32_t sampleAt(const Surface& s, double sx, double sy)
-{
-    const double fx = sx - 0.5, fy = sy - 0.5;
-    const double x0f = std::floor(fx), y0f = std::floor(fy);
-    const int x0 = int(x0f), y0 = int(y0f);
-    const int w = s.width(), h = s.height();
-    if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h)
-        return 0;
-    const uint32_t wx = uint32_t((fx - x0f) * 256 + 0.5), wy = uint32_t((fy - y0f) * 256 + 0.5);
-    uint32_t p00, p10, p01, p11;
-    if (x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h) {
-        const uint32_t* r0 = s.row(y0) + x0;
-        const uint32_t* r1 = r0 + s.stride();
-        p00 = r0[0], p10 = r0[1], p01 = r1[0], p11 = r1[1];
-    } else {
-        auto px = [&](int x, int y) -> uint32_t { return (x >= 0 && y >= 0 && x < w && y < h) ? s.row(y)[x] : 0; };
-        p00 = px(x0, y0), p10 = px(x0 + 1, y0), p01 = px(x0, y0 + 1), p11 = px(x0 + 1, y0 + 1);
-    }
-    if (p00 == p10 && p00 == p01 && p00 == p11)
-        return p00; // flat areas need no weighting
-    const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-    uint32_t out = 0;
-    for (int c = 0; c < 32; c += 8) {
-        const uint32_t v = ((p00 >> c) & 0xff) * w00 + ((p10 >> c) & 0xff) * w10 + ((p01 >> c) & 0xff) * w01 +
-                           ((p11 >> c) & 0xff) * w11;
-        out |= ((v + 32768) >> 16) << c;
-    }
-    return out;
-}
-
-// The same sample with the position in 32.32 fixed point, already shifted by half a pixel
-// (fx = (sx - 0.5) * 2^32): what a row walk adds up without rounding each step.
+// Bilinear sample of premultiplied pixels, transparent beyond the edge, at source position
+// (sx, sy) in pixel-centre coordinates (pixel i's centre at i + 0.5), given in 32.32 fixed point
+// and shifted by half a pixel: fx = (sx - 0.5) * 2^32, which a row walk adds up exactly.
 inline uint32_t sampleFixed(const Surface& s, int64_t fx, int64_t fy)
 {
     const int x0 = int(fx >> 32), y0 = int(fy >> 32);
@@ -259,10 +228,15 @@ void warpMesh(const Surface& source, const QuadMesh& mesh, Surface& target, QRec
                     edges[e] = {a.x(), a.y(), d.x(), d.y(), (d.y() == 0 && d.x() < 0) || d.y() > 0, t.outer[e], rim[e]};
                 }
                 const QTransform& m = t.toSource;
+                constexpr double kOne = 4294967296.0;
+                const int64_t stepX = int64_t(std::llround(m.m11() * kOne)), stepY = int64_t(std::llround(m.m12() * kOne));
                 for (int y = ty0; y < ty1; ++y) {
                     uint32_t* row = base + size_t(y) * stride;
                     const double py = y + 0.5;
+                    const double sx0 = m.m11() * (tx0 + 0.5) + m.m21() * py + m.dx(), sy0 = m.m12() * (tx0 + 0.5) + m.m22() * py + m.dy();
+                    int64_t fx = int64_t(std::floor((sx0 - 0.5) * kOne)) - stepX, fy = int64_t(std::floor((sy0 - 0.5) * kOne)) - stepY;
                     for (int x = tx0; x < tx1; ++x) {
+                        fx += stepX, fy += stepY;
                         const double px = x + 0.5;
                         bool inside = true, interior = true;
                         for (const Edge& g : edges) {
@@ -277,7 +251,7 @@ void warpMesh(const Surface& source, const QuadMesh& mesh, Surface& target, QRec
                         }
                         if (!inside)
                             continue;
-                        const uint32_t p = sampleAt(source, m.m11() * px + m.m21() * py + m.dx(), m.m12() * px + m.m22() * py + m.dy());
+                        const uint32_t p = sampleFixed(source, fx, fy);
                         // On the rim outside the outline, only what the soft edge gives.
                         if (interior || p != 0)
                             row[x] = p;
