@@ -3,6 +3,7 @@
 #include "core/canvas2d.h"
 #include "core/editor_state.h"
 #include "core/effect_reach.h"
+#include "core/layer_warp.h"
 #include "core/parallel.h"
 #include "core/quarter_turn.h"
 
@@ -617,6 +618,12 @@ void _drawLayers(EditorState& state, Canvas2D& target, bool fast)
         const bool clipped = layer.clippedTo && i != n - 1;
         if (clipped && !state.layers[size_t(i) + 1].visible)
             continue;
+        if (state._warpPreview && state._warpPreview->layer == layer.id) {
+            drawDirectRun(target.surface(), run);
+            run.clear();
+            _drawWarpPreview(state, target, layer, *state._warpPreview);
+            continue;
+        }
         if (auto direct = directLayer(state, i, base, fast, target.hasClip())) {
             run.push_back(*direct);
             continue;

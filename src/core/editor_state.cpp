@@ -25,8 +25,29 @@ void toast(EditorState& state, const QString& message)
     state.hooks->toast(message);
 }
 
+namespace {
+
+// A free transform belongs to its layer and to the document as it was when it started: a
+// change of layer, any history step or a tab switch drops it.
+void dropStaleTransform(EditorState& state, DocumentChange::Kind kind)
+{
+    using K = DocumentChange::Kind;
+    if (!state.transformState)
+        return;
+    const Layer* active = getActiveLayer(state);
+    const bool otherLayer = !active || active->id != state.transformState->layer;
+    if (!(kind == K::HistoryPanel || kind == K::Tabs || (kind == K::LayersPanel && otherLayer)))
+        return;
+    state.transformState.reset();
+    if (state.tool == "transform")
+        setTool(state, "move");
+}
+
+} // namespace
+
 void notify(EditorState& state, DocumentChange::Kind kind, QRect dirty)
 {
+    dropStaleTransform(state, kind);
     state.hooks->changed(DocumentChange{kind, dirty});
 }
 

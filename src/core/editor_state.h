@@ -3,6 +3,7 @@
 #include "core/composite_cache.h"
 #include "core/editor_hooks.h"
 #include "core/layer.h"
+#include "core/layer_warp.h"
 #include "core/selection_record.h"
 #include "core/surface.h"
 
@@ -43,6 +44,19 @@ struct Guide {
     enum class Axis { Horizontal, Vertical };
     Axis axis;
     double pos;
+};
+
+// The free transform's box on one layer (document coordinates). It belongs to that layer: a
+// change of layer, history or tab drops it.
+struct TransformState {
+    LayerId layer = 0;
+    QRectF orig;          // the box at the start
+    QRectF box;           // the box now
+    double rotation = 0;  // degrees, clockwise, about the box's centre
+    std::string handle;   // "", "move", "rotate" or a handle name
+    QPointF startMouse;   // the drag's start
+    QRectF startBox;
+    double startRotation = 0;
 };
 
 // A parked document (a project tab).
@@ -165,6 +179,18 @@ struct EditorState {
     std::optional<std::string> currentFilter;
     bool editingMask = false;
     int _reEditLayerIdx = -1;
+
+    // ---- move tool and free transform ----
+    bool _uniformScale = true; // corner handles keep proportions (Shift inverts)
+    bool _showHandles = true;
+    std::optional<TransformState> transformState;
+    // While a gesture reshapes a layer: what is drawn in its place (see LayerWarpPreview).
+    std::optional<LayerWarpPreview> _warpPreview;
+    // While a move-tool gesture runs, the view draws its visible part straight from the layers
+    // rather than refreshing the document-resolution picture on every move.
+    bool _liveLayerView = false;
+    // The cursor a tool asks for at the pointer ("nwse-resize", "grab", ...); empty: the tool's own.
+    std::string _toolCursor;
 
     // ---- rulers, grid, guides, snapping ----
     bool showRulers = true, showGrid = false;

@@ -3,6 +3,7 @@
 #include <Qt>
 #include <QPointF>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@ struct PointerEvent {
     double pressure = 1; // a stylus's pressure, 1 for mice and touches
     bool stylus = false;
     bool touch = false;
+    int64_t timeMs = -1; // when the event happened (monotonic); -1: the tool reads the clock
 
     QPointF doc() const { return QPointF(docX, docY); }
 };

@@ -6,6 +6,7 @@
 namespace tc {
 
 std::unique_ptr<Tool> makeMoveTool();
+std::unique_ptr<Tool> makeTransformTool();
 std::unique_ptr<Tool> makeRectSelectTool();
 std::unique_ptr<Tool> makeEllipseSelectTool();
 std::unique_ptr<Tool> makeLassoTool();
@@ -52,6 +53,8 @@ constexpr std::array kTools{
     ToolInfo{"liquify", "Liquify", 0, "opt-liquify", C::Crosshair, 4, true, makeLiquifyTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
+    // Entered through Free Transform, never from the toolbar.
+    ToolInfo{"transform", "Free Transform", 0, "", C::Move, 0, false, makeTransformTool},
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 namespace tc {
@@ -121,6 +122,16 @@ void CanvasView::updateCursor()
         setCursor(m_panning ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
         return;
     }
+    if (const std::string& c = m_state._toolCursor; !c.empty()) {
+        static const std::map<std::string, Qt::CursorShape, std::less<>> shapes{
+            {"nwse-resize", Qt::SizeFDiagCursor}, {"nesw-resize", Qt::SizeBDiagCursor}, {"ns-resize", Qt::SizeVerCursor},
+            {"ew-resize", Qt::SizeHorCursor},     {"grab", Qt::OpenHandCursor},         {"grabbing", Qt::ClosedHandCursor},
+            {"resize", Qt::CrossCursor}};
+        if (const auto it = shapes.find(c); it != shapes.end()) {
+            setCursor(it->second);
+            return;
+        }
+    }
     const ToolInfo* info = findTool(m_state.tool);
     switch (info ? info->cursor : ToolCursor::Crosshair) {
     case ToolCursor::Move: setCursor(Qt::SizeAllCursor); break;
@@ -140,6 +151,9 @@ void CanvasView::resizeEvent(QResizeEvent*)
 
 bool CanvasView::wantsDeviceResolution(double devicePerDoc) const
 {
+    // A layer being moved or reshaped: only what is visible is drawn, at whatever zoom.
+    if (m_state._liveLayerView)
+        return true;
     if (devicePerDoc <= 1.0)
         return false;
     for (const Layer& l : m_state.layers)

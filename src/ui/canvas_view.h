@@ -38,6 +38,8 @@ public:
     bool isSpacePanning() const { return m_spaceHeld; }
     // The cursor, the brush circle and the display mode follow the tool.
     void toolChanged();
+    // The tool may ask for another cursor at the pointer (a handle's).
+    void refreshCursor() { updateCursor(); }
     void setSpaceHeld(bool held);
 
     // Extra painting on top of the picture, in document coordinates (tool previews).

@@ -5,6 +5,7 @@
 #include "core/color.h"
 #include "core/document.h"
 #include "core/history.h"
+#include "core/layer_arrange.h"
 #include "core/layer_commands.h"
 #include "selection/selection_ops.h"
 #include "selection/selection_refine.h"
@@ -12,9 +13,11 @@
 #include "tools/tool_controller.h"
 #include "tools/liquify.h"
 #include "tools/tool_options.h"
+#include "tools/free_transform.h"
 #include "tools/viewport.h"
 #include "ui/palette_popup.h"
 #include "ui/selection_dialogs.h"
+#include "ui/perspective_dialog.h"
 #include "ui/word_cloud_dialog.h"
 
 #include <QMenuBar>
@@ -88,6 +91,18 @@ void MainWindow::registerCommands()
     addCommand("moveLayerDown", "Move Down", op(moveLayerDown), layerBelow);
     addCommand("renameActiveLayer", "Rename Layer", op(_renameActiveLayer), active);
     addCommand("resetLayerPosition", "Reset Position", op(resetLayerPosition), active);
+    const auto pixels = activeIs([](const Layer& l) { return l.isPixelLayer(); });
+    addCommand("freeTransform", "Free Transform", op(freeTransform), pixels);
+    addCommand("show3DTransform", "Perspective / 3D Transform\u2026", [this] { show3DTransform(m_state, this); }, pixels);
+    struct Align {
+        const char *id, *label, *mode;
+    };
+    for (const Align& a : {Align{"alignLayers:left", "Align Left", "left"}, Align{"alignLayers:centerH", "Align Center Horizontal", "centerH"},
+                           Align{"alignLayers:right", "Align Right", "right"}, Align{"alignLayers:top", "Align Top", "top"},
+                           Align{"alignLayers:centerV", "Align Center Vertical", "centerV"},
+                           Align{"alignLayers:bottom", "Align Bottom", "bottom"}})
+        addCommand(a.id, a.label, [&s, mode = a.mode] { alignLayers(s, mode); }, document);
+    addCommand("toggleMultiSelect", "Toggle Multi-Select", op(_toggleMultiSelect), document);
     addCommand("convertToSmartObject", "Convert to Smart Object", op(convertToSmartObject),
                activeIs([](const Layer& l) { return !l.isSmartObject; }));
     addCommand("rasterizeSmartObject", "Rasterize Smart Object", op(rasterizeSmartObject),
@@ -135,6 +150,8 @@ void MainWindow::registerCommands()
 
     // Tools and colours are settings: they need no document.
     for (const ToolInfo& t : toolTable()) {
+        if (!t.inToolbar)
+            continue; // entered through its own command (Free Transform)
         const std::string id(t.id);
         m_commands.add(Command{"tool:" + QString::fromStdString(id), toolLabel(t), [this, id] { m_tools->setTool(id); }, {}});
     }

@@ -416,6 +416,10 @@ void LayersPanel::rebuild()
 
 void LayersPanel::refreshControls()
 {
+    if (auto* multi = findChild<QToolButton*>("layers-btn-toggleMultiSelect")) {
+        multi->setCheckable(true);
+        multi->setChecked(m_state._multiSelectMode);
+    }
     const Layer* l = getActiveLayer(m_state);
     if (!l)
         return;

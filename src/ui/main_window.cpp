@@ -26,6 +26,7 @@
 #include "ui/layer_effects_panel.h"
 #include "ui/layers_panel.h"
 #include "ui/menu_spec.h"
+#include "ui/move_options.h"
 #include "ui/new_document_dialog.h"
 #include "ui/notification.h"
 #include "ui/options_bar.h"
@@ -197,6 +198,7 @@ void MainWindow::buildInterface()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_options = new OptionsBar(m_state, m_commands);
+    m_options->addPage("opt-move", new MoveOptions(m_state, m_commands, central));
     column->addWidget(m_options);
     auto* outer = new QHBoxLayout;
     outer->setContentsMargins(0, 0, 0, 0);
@@ -380,6 +382,7 @@ void MainWindow::connectPointerInput()
         p.button = e->button();
         p.buttons = e->buttons();
         p.modifiers = e->modifiers();
+        p.timeMs = int64_t(e->timestamp());
         if (m_penPressure) {
             p.stylus = true;
             p.pressure = *m_penPressure;
@@ -500,8 +503,11 @@ void MainWindow::onChange(const DocumentChange& change)
         m_layers->rows()->update();
         break;
     case K::Guides:
+        m_canvas->update();
+        break;
     case K::Overlays:
         m_canvas->update();
+        m_canvas->refreshCursor();
         break;
     case K::Rulers:
         for (QWidget* w : {static_cast<QWidget*>(m_rulerH), static_cast<QWidget*>(m_rulerV), m_rulerCorner})

@@ -199,6 +199,12 @@ void OptionsBar::showGroupForTool()
     fitHeight();
 }
 
+void OptionsBar::addPage(const std::string& group, QWidget* page)
+{
+    m_pageOf[group] = addWidget(page);
+    showGroupForTool();
+}
+
 void OptionsBar::refreshValues()
 {
     m_updating = true;

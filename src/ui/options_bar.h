@@ -27,6 +27,8 @@ public:
     void showGroupForTool();
     // Brings every control in line with the state.
     void refreshValues();
+    // A group whose controls are built by hand (the move tool's), shown for the tools naming it.
+    void addPage(const std::string& group, QWidget* page);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+namespace tc {
+
+struct EditorState;
+
+// Opening a text layer for editing belongs to the text tool; other tools (the move tool's
+// double-tap) reach it through this hook, which the text tool installs.
+using TextLayerEditor = std::function<void(EditorState& state, int layerIndex)>;
+void setTextLayerEditor(TextLayerEditor editor);
+// Opens layer `layerIndex` for editing; false when no text tool is installed.
+bool openTextLayerForEditing(EditorState& state, int layerIndex);
+
+} // namespace tc
