@@ -1,5 +1,6 @@
 #include "selection/color_select.h"
 
+#include "core/composite_cache.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/parallel.h"
@@ -226,23 +227,39 @@ QSize colorRangePreviewSize(int docW, int docH)
     return QSize(std::max(1, int(std::lround(docW * k))), std::max(1, int(std::lround(docH * k))));
 }
 
-QImage colorRangePreview(const Surface& picture, std::array<uint8_t, 3> target, int maxDistance)
+namespace {
+
+template <class Picture>
+QImage previewOf(const Picture& picture, std::array<uint8_t, 3> target, int maxDistance)
 {
-    const QSize size = colorRangePreviewSize(picture.width(), picture.height());
+    const int pw = picture.size().width(), ph = picture.size().height();
+    const QSize size = colorRangePreviewSize(pw, ph);
     QImage out(size, QImage::Format_RGB32);
-    if (picture.isNull())
+    if (pw <= 0 || ph <= 0)
         return out;
-    const double k = std::min(200.0 / picture.width(), 400.0 / picture.height());
+    const double k = std::min(200.0 / pw, 400.0 / ph);
     const Straight t{target[0], target[1], target[2], 255};
     for (int v = 0; v < size.height(); ++v) {
-        const int y = std::min(picture.height() - 1, int(std::floor(v / k)));
+        const int y = std::min(ph - 1, int(std::floor(v / k)));
         auto* line = reinterpret_cast<uint32_t*>(out.scanLine(v));
         for (int u = 0; u < size.width(); ++u) {
-            const int x = std::min(picture.width() - 1, int(std::floor(u / k)));
+            const int x = std::min(pw - 1, int(std::floor(u / k)));
             line[u] = rgbDistance(straight(picture.pixel(x, y)), t) <= maxDistance ? 0xffffffff : 0xff000000;
         }
     }
     return out;
+}
+
+} // namespace
+
+QImage colorRangePreview(const Surface& picture, std::array<uint8_t, 3> target, int maxDistance)
+{
+    return previewOf(picture, target, maxDistance);
+}
+
+QImage colorRangePreview(const TiledPicture& picture, std::array<uint8_t, 3> target, int maxDistance)
+{
+    return previewOf(picture, target, maxDistance);
 }
 
 // ---- on the editor ----
@@ -271,8 +288,8 @@ void _quickSelectAt(EditorState& state, double x, double y, int size, int edge, 
     const QPoint seed(std::clamp(int(std::floor(x)), 0, state.docW - 1), std::clamp(int(std::floor(y)), 0, state.docH - 1));
     const int radius = std::max(1, size);
     const QRect reach = QRect(seed.x() - radius, seed.y() - radius, 2 * radius + 1, 2 * radius + 1) & mask.rect();
-    const Surface& picture = mainComposite(state, reach);
-    quickSelectStep(mask, state._qsBounds, picture, QPoint(0, 0), seed, radius, edge * 8, mode);
+    const Surface block = mainComposite(state, reach).copy(reach);
+    quickSelectStep(mask, state._qsBounds, block, reach.topLeft(), seed, radius, edge * 8, mode);
     const QRect b = state._qsBounds;
     if (b.isEmpty()) {
         if (mode == QuickSelectMode::Subtract && ours)
@@ -309,7 +326,7 @@ bool pickColorRangeTarget(EditorState& state, double x, double y)
 void applyColorRange(EditorState& state, int fuzziness)
 {
     if (state.colorRangeTarget) {
-        QImage mask = colorRangeMask(mainComposite(state), *state.colorRangeTarget, 3 * std::clamp(fuzziness, 1, 200));
+        QImage mask = colorRangeMask(mainComposite(state).copy(QRect(0, 0, state.docW, state.docH)), *state.colorRangeTarget, 3 * std::clamp(fuzziness, 1, 200));
         if (auto selection = selectionFromMask(std::move(mask), 0))
             setSelection(state, std::move(selection));
         toast(state, "Color range selected");

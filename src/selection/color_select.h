@@ -12,6 +12,8 @@
 
 namespace tc {
 
+class TiledPicture;
+
 struct EditorState;
 
 // Selections made by colour. The kernels here read surfaces and fill Format_Alpha8 masks (255
@@ -44,6 +46,8 @@ QSize colorRangePreviewSize(int docW, int docH);
 // The preview: each pixel samples the picture at its own point scaled back (nearest), white
 // where the colour matches and black elsewhere, opaque.
 QImage colorRangePreview(const Surface& picture, std::array<uint8_t, 3> target, int maxDistance);
+// The same read from the composited picture's tiles, without copying it.
+QImage colorRangePreview(const TiledPicture& picture, std::array<uint8_t, 3> target, int maxDistance);
 
 // ---- on the editor ----
 

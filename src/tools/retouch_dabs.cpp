@@ -1,6 +1,7 @@
 #include "tools/retouch_dabs.h"
 
 #include "core/canvas2d.h"
+#include "core/composite_cache.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/layer.h"
@@ -88,7 +89,7 @@ bool usable(const Layer& layer)
 
 // Composite pixels for the dab's sources: the cached document picture, brought up to date only
 // inside `docArea`.
-const Surface& compositeFor(EditorState& state, QRect docArea)
+const TiledPicture& compositeFor(EditorState& state, QRect docArea)
 {
     return mainComposite(state, docArea & QRect(0, 0, state.docW, state.docH));
 }
@@ -164,7 +165,7 @@ QRect clonePaint(EditorState& state, Layer& layer, double x, double y, double si
         return {};
     const QPointF offset = *state.cloneOffset;
     const QRect docArea = g.docArea(area);
-    const Surface& picture = compositeFor(state, docArea.translated(pixelOf(offset.x()), pixelOf(offset.y())).adjusted(-1, -1, 1, 1));
+    const TiledPicture& picture = compositeFor(state, docArea.translated(pixelOf(offset.x()), pixelOf(offset.y())).adjusted(-1, -1, 1, 1));
     const Confinement confine(state, g.toDoc, area);
     const double rDoc = size / 2;
     const double a = std::clamp(opacity, 0.0, 1.0);
@@ -201,7 +202,7 @@ QRect healPaint(EditorState& state, Layer& layer, double x, double y, double siz
     const QPointF offset = *state.cloneOffset;
     return changeDisc(state, layer, x, y, size, [&](const DabGeometry& g, const PixelBlock&) {
         const QRect docArea = g.docArea(g.block);
-        const Surface& picture =
+        const TiledPicture& picture =
             compositeFor(state, docArea.translated(pixelOf(offset.x()), pixelOf(offset.y())).adjusted(-1, -1, 1, 1));
         return [&](uint8_t* px, int i, int j, double weight) {
             // The destination pixel's own document point, moved by the offset.
