@@ -4,6 +4,7 @@
 #include "core/layer_commands.h"
 #include "imaging/compositing_tools.h"
 #include "ui/color_well.h"
+#include "ui/wrap_layout.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -110,7 +111,9 @@ CompositingSection::CompositingSection(EditorState& state, QWidget* parent)
     quick->setContentsMargins(0, 0, 0, 0);
     quick->addRow("Reflect %", reflectRow);
     v->addLayout(quick);
-    auto* actions = new QHBoxLayout;
+    // The quick actions wrap rather than widening the panel column.
+    auto* actionRow = new WrapRow(30);
+    WrapLayout* actions = actionRow->rowLayout();
     const std::pair<const char*, std::function<void()>> kActions[] = {
         {"\u2195 Add Reflection", [this] { addReflectionWithAmount(m_state, m_reflect->value()); }},
         {"\u229e Center", [this] { centerLayerOnCanvas(m_state); }},
@@ -123,7 +126,7 @@ CompositingSection::CompositingSection(EditorState& state, QWidget* parent)
         actions->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, action = kActions[i].second] { quickAction(action); });
     }
-    v->addLayout(actions);
+    v->addWidget(actionRow);
 }
 
 CompositingValues CompositingSection::values() const

@@ -9,6 +9,7 @@
 #include "ui/menu_spec.h"
 #include "ui/number_box.h"
 #include "ui/theme.h"
+#include "ui/wrap_layout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -338,21 +339,24 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     body->setSpacing(3);
     connect(m_header, &QToolButton::clicked, this, [this] { setCollapsed(m_body->isVisible()); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(1);
+    // The row wraps rather than widening the panel column past the window.
+    auto* buttonRow = new WrapRow(24);
+    WrapLayout* buttons = buttonRow->rowLayout();
+    buttons->setSpacing(0);
     for (const PanelButton& pb : kButtons) {
         if (!m_commands.has(pb.command))
             continue;
         auto* b = new QToolButton;
         b->setText(QString::fromUtf8(pb.symbol));
         b->setObjectName(QString("layers-btn-") + pb.command);
+        // Compact enough that the whole row fits the column's default width on one line.
+        b->setFixedSize(22, 22);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         bindButton(b, m_commands, pb.command, QString::fromUtf8(pb.title));
         buttons->addWidget(b);
     }
-    buttons->addStretch(1);
-    body->addLayout(buttons);
+    body->addWidget(buttonRow);
 
     auto* controls = new QHBoxLayout;
     m_blend = new QComboBox;

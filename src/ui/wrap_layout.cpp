@@ -114,4 +114,22 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const
     return std::max(m_rowHeight, y - area.top()) + contentsMargins().top() + contentsMargins().bottom();
 }
 
+WrapRow::WrapRow(int rowHeight, QWidget* parent)
+    : QWidget(parent), m_inner(new QWidget(this)), m_layout(new WrapLayout(m_inner, rowHeight))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    setMinimumHeight(rowHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void WrapRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int h = m_layout->heightForWidth(width());
+    // The rows are laid out at the height they need now; the parent gives it on its next pass.
+    m_inner->setGeometry(0, 0, width(), h);
+    if (h != minimumHeight())
+        setFixedHeight(h);
+}
+
 } // namespace tc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLayout>
+#include <QWidget>
 
 #include <vector>
 
@@ -31,6 +32,22 @@ private:
 
     std::vector<QLayoutItem*> m_items;
     int m_rowHeight;
+};
+
+// A widget whose children wrap (through its WrapLayout) and which asks its parent layout for the
+// height of the rows it needs at its current width only. Unlike a plain WrapLayout it does not make
+// a scroll area's column grow to the sum of its panels' preferred heights.
+class WrapRow : public QWidget {
+public:
+    explicit WrapRow(int rowHeight, QWidget* parent = nullptr);
+    WrapLayout* rowLayout() const { return m_layout; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* m_inner;
+    WrapLayout* m_layout;
 };
 
 } // namespace tc

@@ -195,6 +195,13 @@ TEST_F(Looks, EveryPanelAndTheOptionsBarFitTheSmallestWindow)
         expectWhole(window.findChild<QWidget*>(name));
     const auto* rows = window.findChild<QWidget*>("layer-rows");
     EXPECT_GE(rows->parentWidget()->height(), 4 * LayerRows::kRowHeight);
+    // Nothing in the column lies past its right edge (the column does not scroll sideways).
+    for (QAbstractButton* b : scroll->widget()->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(scroll->widget()) || b->objectName().startsWith("qt_"))
+            continue;
+        const QRect inViewport(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+        EXPECT_LE(inViewport.right(), scroll->viewport()->rect().right()) << b->objectName().toStdString();
+    }
 }
 
 } // namespace
