@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -85,7 +86,8 @@ void showImageSizeDialog(QWidget* parent, EditorState& state)
     d.form->addRow("Height", height);
     d.form->addRow(lock);
     const int docW = state.docW, docH = state.docH;
-    QObject::connect(width, &QSpinBox::textChanged, &d.dialog, [=] {
+    // Follows each keystroke, not only the field's commit.
+    QObject::connect(width->findChild<QLineEdit*>(), &QLineEdit::textEdited, &d.dialog, [=] {
         bool ok = false;
         const int w = width->cleanText().trimmed().toInt(&ok);
         if (lock->isChecked() && ok && w > 0 && docW > 0)
