@@ -4,6 +4,7 @@
 
 #include "core/color.h"
 #include "core/document.h"
+#include "core/canvas_transforms.h"
 #include "core/history.h"
 #include "core/layer_arrange.h"
 #include "core/layer_commands.h"
@@ -15,6 +16,7 @@
 #include "tools/tool_options.h"
 #include "tools/free_transform.h"
 #include "tools/viewport.h"
+#include "ui/canvas_dialogs.h"
 #include "ui/palette_popup.h"
 #include "ui/selection_dialogs.h"
 #include "ui/perspective_dialog.h"
@@ -68,6 +70,13 @@ void MainWindow::registerCommands()
     addCommand("undo", "Undo", op(undo), [this, &s] { return hasDocument() && s.historyIdx > 0; });
     addCommand("redo", "Redo", op(redo), [this, &s] { return hasDocument() && s.historyIdx + 1 < int(s.history.size()); });
 
+    addCommand("imageSize", "Image Size\u2026", [this, &s] { showImageSizeDialog(this, s); }, document);
+    addCommand("canvasSize", "Canvas Size\u2026", [this, &s] { showCanvasSizeDialog(this, s); }, document);
+    addCommand("rotateCanvasCW", "Rotate 90\u00b0 CW", [&s] { rotateCanvas(s, 90); }, document);
+    addCommand("rotateCanvasCCW", "Rotate 90\u00b0 CCW", [&s] { rotateCanvas(s, -90); }, document);
+    addCommand("rotateCanvas180", "Rotate 180\u00b0", [&s] { rotateCanvas(s, 180); }, document);
+    addCommand("flipCanvasH", "Flip Horizontal", [&s] { flipCanvas(s, FlipDirection::Horizontal); }, document);
+    addCommand("flipCanvasV", "Flip Vertical", [&s] { flipCanvas(s, FlipDirection::Vertical); }, document);
     addCommand("flattenImage", "Flatten Image", op(flattenImage), document);
     addCommand("addLayer", "New Layer", [&s] { addLayer(s); }, document);
     addCommand("addLayerGroup", "New Group", op(addLayerGroup), document);

@@ -36,7 +36,7 @@ constexpr MenuEntry kEdit[] = {
 
 constexpr MenuEntry kImage[] = {
     cmd("imageSize"), cmd("canvasSize"), sep,
-    cmd("rotateCanvasCW"), cmd("rotateCanvasCCW"), cmd("flipCanvasH"), cmd("flipCanvasV"), cmd("straighten"),
+    cmd("rotateCanvasCW"), cmd("rotateCanvasCCW"), cmd("rotateCanvas180"), cmd("flipCanvasH"), cmd("flipCanvasV"), cmd("straighten"),
     cmd("show3DTransform"), sep,
     cmd("flattenImage"),
 };
