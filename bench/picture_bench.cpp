@@ -15,6 +15,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -42,9 +44,15 @@ struct Shown {
     }
     ~Shown() { setHooks(state, nullptr); }
 
+    // Made once per size and place: making a 16000 x 16000 layer takes longer than showing it.
     static Surface layerPixels(int w, int h, int i, int count)
     {
-        return bench::photoLike(w, h, uint32_t(i + 1), i == count - 1 ? 255 : 160);
+        static std::map<std::tuple<int, int, int, bool>, Surface> made;
+        const auto key = std::make_tuple(w, h, i, i == count - 1);
+        auto it = made.find(key);
+        if (it == made.end())
+            it = made.emplace(key, bench::photoLike(w, h, uint32_t(i + 1), i == count - 1 ? 255 : 160)).first;
+        return it->second;
     }
 
     void fit()
@@ -112,7 +120,7 @@ BENCHMARK(BM_FirstPaintWhole)
     ->Args({bench::kBigW, bench::kBigH, 5})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(1);
 
 } // namespace
 
