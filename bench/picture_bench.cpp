@@ -69,8 +69,8 @@ struct Shown {
     }
 };
 
-// One preview result per iteration, alternating between two versions of the top layer's pixels,
-// and the frame that shows it. Arguments: layers, zoom (0 fit, 1 100 %).
+// One preview result per iteration, new pixels for the top layer alternating between two
+// pictures, and the frame that shows it. Arguments: layers, zoom (0 fit, 1 100 %).
 void BM_FilterPreviewFrame(benchmark::State& st)
 {
     const int count = int(st.range(0));
@@ -84,7 +84,12 @@ void BM_FilterPreviewFrame(benchmark::State& st)
     const LayerId id = s.state.layers[0].id;
     int i = 0;
     for (auto _ : st) {
-        _showFilterResult(s.state, id, versions[++i % 2], versions[0].rect());
+        // Each result is new pixels, as a preview's worker hands over.
+        st.PauseTiming();
+        Surface result = versions[++i % 2];
+        result.detach();
+        st.ResumeTiming();
+        _showFilterResult(s.state, id, std::move(result), versions[0].rect());
         bench::paintFrame(s.state, s.view);
     }
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <numbers>
 
 namespace tc {
@@ -392,16 +393,77 @@ void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& lay
     target.drawImage(clipped, 0, 0);
 }
 
+// Halved layer pixels kept for the next redraw, by the content they came from: a reduced picture
+// redrawn after a change of one layer (a filter's preview) halves that layer alone. Shared by
+// every thread that draws, within a small budget.
+class HalvedSources {
+public:
+    struct Key {
+        Surface::ContentKey canvas, mask;
+        int x, y, w, h, n;
+        auto operator<=>(const Key&) const = default;
+    };
+    Surface find(const Key& key)
+    {
+        std::lock_guard lock(m_mutex);
+        for (Entry& e : m_entries)
+            if (e.key == key) {
+                e.lastUse = ++m_clock;
+                return e.pixels;
+            }
+        return {};
+    }
+    void keep(const Key& key, const Surface& pixels)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back({key, pixels, ++m_clock});
+        size_t bytes = 0;
+        for (const Entry& e : m_entries)
+            bytes += e.pixels.byteCount();
+        while (bytes > kBudget || m_entries.size() > kEntries) {
+            auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                           [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+            bytes -= oldest->pixels.byteCount();
+            m_entries.erase(oldest);
+        }
+    }
+
+private:
+    static constexpr size_t kBudget = size_t(96) << 20;
+    static constexpr size_t kEntries = 64;
+    struct Entry {
+        Key key;
+        Surface pixels;
+        uint64_t lastUse;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    uint64_t m_clock = 0;
+};
+
+HalvedSources& halvedSources()
+{
+    static HalvedSources sources;
+    return sources;
+}
+
 // The layer's pixels inside `area` (layer pixels) with its mask applied, halved n times (`area`
 // is then aligned to blocks of 2^n pixels).
 Piece sourcePiece(const Layer& layer, QRect area, const QTransform& layerToTarget, int n = 0)
 {
     if (!layer.mask && n == 0)
         return Piece{layer.canvas, area, layerToTarget, QPoint()};
-    // Without a mask the first halving reads the layer itself: no copy of the area.
-    Surface pixels = layer.mask ? maskedLayerPixels(layer, area) : halved(layer.canvas, area);
-    for (int i = layer.mask ? 0 : 1; i < n; ++i)
-        pixels = halved(pixels);
+    const HalvedSources::Key key{layer.canvas.contentKey(), layer.mask ? layer.mask->contentKey() : Surface::ContentKey{},
+                                 area.x(), area.y(), area.width(), area.height(), n};
+    Surface pixels = n > 0 ? halvedSources().find(key) : Surface();
+    if (pixels.isNull()) {
+        // Without a mask the first halving reads the layer itself: no copy of the area.
+        pixels = layer.mask ? maskedLayerPixels(layer, area) : halved(layer.canvas, area);
+        for (int i = layer.mask ? 0 : 1; i < n; ++i)
+            pixels = halved(pixels);
+        if (n > 0)
+            halvedSources().keep(key, pixels);
+    }
     const QRect from = pixels.rect();
     return Piece{std::move(pixels), from, QTransform::fromTranslate(area.left(), area.top()) * layerToTarget,
                  QPoint(area.left() >> n, area.top() >> n), n};
