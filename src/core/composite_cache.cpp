@@ -274,7 +274,7 @@ void CompositeCache::touch(int k, QRect levelRect)
         l.lastUse[size_t(index)] = m_clock;
 }
 
-const TiledPicture& CompositeCache::level(int k, QRect docRect, const Renderer& render)
+const TiledPicture& CompositeCache::level(int k, QRect docRect, const Renderer& render, const ReducedRenderer& renderReduced)
 {
     k = std::clamp(k, 0, kMaxLevel);
     ensureLevel(k);
@@ -288,7 +288,7 @@ const TiledPicture& CompositeCache::level(int k, QRect docRect, const Renderer& 
     const QRegion todo = m_levels[size_t(k)].stale & (docRectOf(tiles, k) & doc);
     if (!todo.isEmpty()) {
         // Chunk by chunk, so that what lower levels hold for a chunk can be dropped before the next.
-        const int chunk = k == 0 ? kRenderChunk : std::max(2 * kRenderChunk, TiledPicture::kTile << k);
+        const int chunk = k == 0 || renderReduced ? kRenderChunk << k : std::max(2 * kRenderChunk, TiledPicture::kTile << k);
         const QRect box = todo.boundingRect();
         for (int y = box.top() / chunk * chunk; y <= box.bottom(); y += chunk) {
             for (int x = box.left() / chunk * chunk; x <= box.right(); x += chunk) {
@@ -297,6 +297,8 @@ const TiledPicture& CompositeCache::level(int k, QRect docRect, const Renderer& 
                     continue;
                 if (k == 0)
                     renderLevel0(part, render);
+                else if (renderReduced)
+                    renderReducedLevel(k, part, renderReduced);
                 else
                     reduceLevel(k, part, render);
                 trim();
@@ -331,6 +333,22 @@ void CompositeCache::reduceLevel(int k, const QRegion& part, const Renderer& ren
         reduceInto(below, m_levels[size_t(k)].picture, blocks);
         touch(k, blocks);
         m_levels[size_t(k)].stale -= source;
+    }
+}
+
+void CompositeCache::renderReducedLevel(int k, const QRegion& part, const ReducedRenderer& render)
+{
+    Level& l = m_levels[size_t(k)];
+    const QRect doc(QPoint(0, 0), m_docSize);
+    for (const QRect& r : rectsOf(part)) {
+        const QRect blocks = levelRect(r, k) & l.picture.rect();
+        Surface piece(blocks.width(), blocks.height());
+        if (piece.isNull())
+            continue;
+        render(piece, blocks, k);
+        l.picture.write(piece, piece.rect(), blocks.topLeft());
+        touch(k, blocks);
+        l.stale -= docRectOf(blocks, k) & doc;
     }
 }
 

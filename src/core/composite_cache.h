@@ -55,7 +55,7 @@ private:
 };
 
 // The composited document at document resolution (level 0) and reduced by 2^k on each side
-// (level k, each pixel the average of the four below it). Tiles are drawn only where a level is
+// (level k: each pixel the average of the four below it, or drawn at that resolution). Tiles are drawn only where a level is
 // shown or read and only where they went stale; beyond a memory budget, the tiles used least
 // recently are dropped (and drawn again when needed). Interface thread only.
 class CompositeCache {
@@ -63,13 +63,19 @@ public:
     // Draws the composited document inside `docRect` onto `target`, a surface of the rectangle's
     // size whose (0, 0) is the rectangle's top-left.
     using Renderer = std::function<void(Surface& target, QRect docRect)>;
+    // Draws the composited document reduced by 2^k on each side inside `levelRect` (pixels of
+    // level k) onto `target`, a surface of the rectangle's size.
+    using ReducedRenderer = std::function<void(Surface& target, QRect levelRect, int k)>;
 
     // Every level stale; storage kept when the size stays.
     void reset(QSize docSize);
     void invalidate(const QRegion& docRegion);
     // Level k, fresh within `docRect` (document pixels, everything when empty; whole tiles around
-    // it are brought up to date too). The result stays valid until the next call.
-    const TiledPicture& level(int k, QRect docRect, const Renderer& render);
+    // it are brought up to date too). The result stays valid until the next call. With
+    // `renderReduced`, reduced levels are drawn by it at their own resolution, so that showing a
+    // large picture whole never draws it at full resolution; without, they are reductions of the
+    // level below.
+    const TiledPicture& level(int k, QRect docRect, const Renderer& render, const ReducedRenderer& renderReduced = {});
     // Bytes of tiles kept over all levels; past the budget, old tiles are dropped.
     size_t bytes() const;
     void setBudget(size_t bytes) { m_budget = bytes; }
@@ -95,6 +101,7 @@ private:
     void touch(int k, QRect levelRect);
     void renderLevel0(const QRegion& part, const Renderer& render);
     void reduceLevel(int k, const QRegion& part, const Renderer& render);
+    void renderReducedLevel(int k, const QRegion& part, const ReducedRenderer& render);
     void trim();
     bool pinned(int k, QRect levelRect) const;
 

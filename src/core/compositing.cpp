@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <numbers>
 
 namespace tc {
@@ -169,34 +170,30 @@ int halvingsFor(const Layer& layer, const QTransform& base, bool fast)
     return n;
 }
 
-// Averages 2 x 2 blocks; an odd last column or row stands in for the missing one.
-Surface halved(const Surface& s)
+// Averages 2 x 2 blocks of `area` of `s` (all of it when empty). Past an odd last column or row
+// lies the layer's transparent outside, so every halved pixel covers exactly 2 x 2 pixels.
+Surface halved(const Surface& s, QRect area = {})
 {
-    Surface out((s.width() + 1) / 2, (s.height() + 1) / 2);
+    area = area.isEmpty() ? s.rect() : area & s.rect();
+    Surface out((area.width() + 1) / 2, (area.height() + 1) / 2);
     if (out.isNull())
         return out;
     uint32_t* base = out.bits();
     const int stride = out.stride();
+    const int w = area.width();
     parallelFor(0, out.height(), [&](int y0, int y1) {
+        const std::vector<uint32_t> clear(size_t(w), 0);
         for (int y = y0; y < y1; ++y) {
-            const uint32_t* a = s.row(2 * y);
-            const uint32_t* b = s.row(std::min(2 * y + 1, s.height() - 1));
+            const uint32_t* a = s.row(area.top() + 2 * y) + area.left();
+            const uint32_t* b = 2 * y + 1 < area.height() ? s.row(area.top() + 2 * y + 1) + area.left() : clear.data();
             uint32_t* o = base + size_t(y) * stride;
-            for (int x = 0; x < out.width(); ++x) {
-                const int x1 = std::min(2 * x + 1, s.width() - 1);
-                o[x] = averageOf4(a[2 * x], a[x1], b[2 * x], b[x1]);
-            }
+            for (int x = 0; x < w / 2; ++x)
+                o[x] = averageOf4(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
+            if (w % 2)
+                o[w / 2] = averageOf4(a[w - 1], 0, b[w - 1], 0);
         }
     }, 16);
     return out;
-}
-
-// The layer's pixel size after n halvings.
-QSize halvedSize(QSize size, int n)
-{
-    for (int i = 0; i < n; ++i)
-        size = QSize((size.width() + 1) / 2, (size.height() + 1) / 2);
-    return size;
 }
 
 // `area` widened to whole blocks of 2^n layer pixels.
@@ -225,9 +222,9 @@ std::optional<Piece> transformedPiece(EditorState& state, const Piece& source, c
         base.mapRect(square).toAlignedRect() & targetRect.marginsAdded(QMargins(reach.right(), reach.bottom(), reach.left(), reach.top()) + 2);
     if (device.isEmpty() || !isValidSurfaceSize(device.width(), device.height()))
         return std::nullopt;
-    // Layer pixels per source pixel: a halved layer is stretched back over the layer's extent.
-    const QSize reduced = halvedSize(layer.canvas.size(), source.halvings);
-    const double sx = w / reduced.width(), sy = h / reduced.height();
+    // Layer pixels per source pixel: each halving doubles it exactly (its last pixels reach past
+    // the layer's edge, transparent there).
+    const double sx = 1 << source.halvings, sy = sx;
     Surface out = _getTempCanvas(state, device.width(), device.height());
     {
         Canvas2D c(out);
@@ -397,15 +394,77 @@ void drawClippedLayer(Canvas2D& target, const QTransform& base, const Layer& lay
     target.drawImage(clipped, 0, 0);
 }
 
+// Halved layer pixels kept for the next redraw, by the content they came from: a reduced picture
+// redrawn after a change of one layer (a filter's preview) halves that layer alone. Shared by
+// every thread that draws, within a small budget.
+class HalvedSources {
+public:
+    struct Key {
+        Surface::ContentKey canvas, mask;
+        int x, y, w, h, n;
+        auto operator<=>(const Key&) const = default;
+    };
+    Surface find(const Key& key)
+    {
+        std::lock_guard lock(m_mutex);
+        for (Entry& e : m_entries)
+            if (e.key == key) {
+                e.lastUse = ++m_clock;
+                return e.pixels;
+            }
+        return {};
+    }
+    void keep(const Key& key, const Surface& pixels)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back({key, pixels, ++m_clock});
+        size_t bytes = 0;
+        for (const Entry& e : m_entries)
+            bytes += e.pixels.byteCount();
+        while (bytes > kBudget || m_entries.size() > kEntries) {
+            auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                           [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+            bytes -= oldest->pixels.byteCount();
+            m_entries.erase(oldest);
+        }
+    }
+
+private:
+    static constexpr size_t kBudget = size_t(96) << 20;
+    static constexpr size_t kEntries = 64;
+    struct Entry {
+        Key key;
+        Surface pixels;
+        uint64_t lastUse;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+    uint64_t m_clock = 0;
+};
+
+HalvedSources& halvedSources()
+{
+    static HalvedSources sources;
+    return sources;
+}
+
 // The layer's pixels inside `area` (layer pixels) with its mask applied, halved n times (`area`
 // is then aligned to blocks of 2^n pixels).
 Piece sourcePiece(const Layer& layer, QRect area, const QTransform& layerToTarget, int n = 0)
 {
     if (!layer.mask && n == 0)
         return Piece{layer.canvas, area, layerToTarget, QPoint()};
-    Surface pixels = maskedLayerPixels(layer, area);
-    for (int i = 0; i < n; ++i)
-        pixels = halved(pixels);
+    const HalvedSources::Key key{layer.canvas.contentKey(), layer.mask ? layer.mask->contentKey() : Surface::ContentKey{},
+                                 area.x(), area.y(), area.width(), area.height(), n};
+    Surface pixels = n > 0 ? halvedSources().find(key) : Surface();
+    if (pixels.isNull()) {
+        // Without a mask the first halving reads the layer itself: no copy of the area.
+        pixels = layer.mask ? maskedLayerPixels(layer, area) : halved(layer.canvas, area);
+        for (int i = layer.mask ? 0 : 1; i < n; ++i)
+            pixels = halved(pixels);
+        if (n > 0)
+            halvedSources().keep(key, pixels);
+    }
     const QRect from = pixels.rect();
     return Piece{std::move(pixels), from, QTransform::fromTranslate(area.left(), area.top()) * layerToTarget,
                  QPoint(area.left() >> n, area.top() >> n), n};
@@ -462,18 +521,24 @@ void drawOneLayer(EditorState& state, Canvas2D& target, const QTransform& base, 
     } else {
         // Which layer pixels matter: those that land on the target (through the quick-effect
         // scale and rotation when there are any) or spread onto it. Styles are drawn from the
-        // whole layer, masked: they are made from its whole shape.
-        const int n = transformed ? halvingsFor(layer, styled ? QTransform() : base, fast) : 0;
+        // whole layer, masked: they are made from its whole shape. A layer drawn strongly reduced
+        // (a reduced picture) is halved first, on blocks aligned on the layer, so any part of it
+        // comes out as that part of the whole.
+        const int n = styled && !transformed ? 0 : halvingsFor(layer, styled ? QTransform() : base, fast);
         if (styled)
             area = layer.canvas.rect();
         else if (transformed)
             area = alignedToBlocks(neededSource(layer, layerToDocument(layer) * base, targetRect, reach, (2 << n) + 2), n,
                                    layer.canvas.rect());
         else
-            area = neededSource(layer, layerToTarget, targetRect, reach);
+            area = alignedToBlocks(neededSource(layer, layerToTarget, targetRect, reach, n > 0 ? (2 << n) + 2 : 0), n,
+                                   layer.canvas.rect());
         if (area.isEmpty())
             return;
         piece = sourcePiece(layer, area, layerToTarget, n);
+        // A halved pixel covers 2^n layer pixels on each side.
+        if (!transformed && n > 0)
+            piece.toTarget = QTransform::fromScale(1 << n, 1 << n) * piece.toTarget;
     }
 
     if (styled) {
@@ -720,11 +785,20 @@ const TiledPicture& mainComposite(EditorState& state, QRect needed, int level)
         cache.reset(doc);
     cache.setBudget(cacheBudget(state));
     const bool fast = _drawsFast(state);
-    return cache.level(level, needed, [&state, fast](Surface& part, QRect r) {
+    const auto render = [&state, fast](Surface& part, QRect r) {
         Canvas2D c(part);
         c.translate(-r.left(), -r.top());
         _drawLayers(state, c, fast);
-    });
+    };
+    // A reduced level is drawn from the layers at its own resolution: showing a large picture
+    // whole reads each layer once (halved on the way) instead of drawing it all at full size.
+    const auto renderReduced = [&state, fast](Surface& part, QRect r, int k) {
+        Canvas2D c(part);
+        c.translate(-r.left(), -r.top());
+        c.scale(1.0 / (1 << k), 1.0 / (1 << k));
+        _drawLayers(state, c, fast);
+    };
+    return cache.level(level, needed, render, renderReduced);
 }
 
 std::array<uint8_t, 4> _readMainPixel(EditorState& state, double x, double y)

@@ -95,5 +95,33 @@ TEST(CompositeCache, DrawsOnlyWhatIsAskedAndStaleAndKeepsToItsBudget)
     EXPECT_LE(render.pixels, TiledPicture::kTile * TiledPicture::kTile);
 }
 
+TEST(CompositeCache, AReducedRendererDrawsAReducedLevelAloneAtItsResolution)
+{
+    const Surface picture = pattern(3000, 2000);
+    CountingRenderer render{&picture};
+    long long reducedPixels = 0;
+    const CompositeCache::ReducedRenderer renderReduced = [&](Surface& target, QRect r, int k) {
+        reducedPixels += (long long)r.width() * r.height();
+        const Surface expected = reduced(picture, k);
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                target.row(y)[x] = expected.pixel(r.left() + x, r.top() + y);
+    };
+    CompositeCache cache;
+    cache.reset(picture.size());
+    const TiledPicture& eighth = cache.level(3, {}, render.renderer(), renderReduced);
+    EXPECT_TRUE(test::surfacesMatch(eighth.copy(eighth.rect()), reduced(picture, 3)));
+    EXPECT_EQ(render.pixels, 0);
+    EXPECT_EQ(reducedPixels, (long long)eighth.size().width() * eighth.size().height());
+    EXPECT_EQ(cache.stale(0), QRegion(picture.rect()));
+
+    // A change draws its own blocks again, in the level's pixels.
+    reducedPixels = 0;
+    cache.invalidate(QRect(700, 300, 20, 20));
+    cache.level(3, {}, render.renderer(), renderReduced);
+    EXPECT_GT(reducedPixels, 0);
+    EXPECT_LE(reducedPixels, TiledPicture::kTile * TiledPicture::kTile);
+}
+
 } // namespace
 } // namespace tc

@@ -172,5 +172,47 @@ TEST_F(Redraw, ClippedAndTransformedMaskedLayersDrawAnyRegionAsTheWholeDoes)
     }
 }
 
+// Showing the picture whole never draws it at full size; the reduced picture agrees with the
+// reduction of the full one, and any part of it redrawn with the whole.
+TEST_F(Redraw, AReducedPictureIsDrawnAtItsOwnResolution)
+{
+    Layer photo("Photo", 600, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            photo.canvas.row(y)[x] = packArgb(255, uint8_t(x * 255 / 599), uint8_t(y * 255 / 399), uint8_t((x + y) / 4));
+    Layer spot = shadowed(solidLayer("Spot", 90, 60, 0xc0204080, 203, 117));
+    makeDocument(600, 400, {spot, photo});
+    const int k = 2;
+    const TiledPicture& quarter = mainComposite(state, {}, k);
+    const Surface shown = quarter.copy(quarter.rect());
+    EXPECT_EQ(state._mainCache.stale(0), QRegion(0, 0, 600, 400));
+
+    // Averaging is linear on smooth content; the spot's and the shadow's edges, placed off the
+    // blocks of the level, fall on other pixels.
+    Surface full = readBack();
+    for (int i = 0; i < k; ++i) {
+        Surface half((full.width() + 1) / 2, (full.height() + 1) / 2);
+        for (int y = 0; y < half.height(); ++y)
+            for (int x = 0; x < half.width(); ++x)
+                half.row(y)[x] = averageOf4(full.pixel(2 * x, 2 * y), full.pixel(2 * x + 1, 2 * y), full.pixel(2 * x, 2 * y + 1),
+                                            full.pixel(2 * x + 1, 2 * y + 1));
+        full = half;
+    }
+    for (const QRect inside : {QRect(5, 5, 40, 90), QRect(53, 31, 5, 12), QRect(90, 10, 55, 85)}) {
+        SCOPED_TRACE(inside.x());
+        EXPECT_TRUE(test::surfacesMatch(Surface::fromImage(shown.image().copy(inside)),
+                                        Surface::fromImage(full.image().copy(inside)), 2));
+    }
+
+    state.layers[0].x += 8;
+    composite(state, QRect(190, 100, 160, 100));
+    compositeNow(state);
+    const TiledPicture& redrawn = mainComposite(state, {}, k);
+    const Surface part = redrawn.copy(redrawn.rect());
+    state._mainCache.reset(QSize(600, 400));
+    const TiledPicture& fresh = mainComposite(state, {}, k);
+    EXPECT_TRUE(test::surfacesMatch(part, fresh.copy(fresh.rect()), 2));
+}
+
 } // namespace
 } // namespace tc
