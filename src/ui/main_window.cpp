@@ -616,9 +616,6 @@ KeyEvent toolKey(const QKeyEvent& e)
 bool MainWindow::handleKey(QKeyEvent* e)
 {
     const auto bound = commandForKey(*e);
-    // The palette's key comes before the tools (the text editor included) and works everywhere.
-    if (bound && *bound == "toggleCommandPalette")
-        return m_commands.run(*bound);
     if (!m_state.editorShown) {
         // The hero-shot wizard makes its own document: its key works on the welcome screen too.
         if (bound && *bound == "showHeroWizard")
@@ -630,6 +627,9 @@ bool MainWindow::handleKey(QKeyEvent* e)
             m_canvas->setSpaceHeld(true);
         return true;
     }
+    // The palette's key comes before the tools, the text editor's included.
+    if (bound && *bound == "toggleCommandPalette")
+        return m_commands.run(*bound);
     // The current tool first: Enter applies and Escape cancels what it has open.
     if (m_tools->keyPress(toolKey(*e)))
         return true;
@@ -672,7 +672,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }, Qt::QueuedConnection);
     // The few shortcuts that work whatever has the focus, once their command exists.
     if (const auto id = commandForKey(*key, KeyFocus::Field);
-        id && m_commands.has(*id) && (m_state.editorShown || *id == "showHeroWizard" || *id == "toggleCommandPalette")) {
+        id && m_commands.has(*id) && (m_state.editorShown || *id == "showHeroWizard")) {
         m_commands.run(*id);
         return true;
     }
