@@ -181,6 +181,9 @@ void CommandPalette::_cmdOpen()
     const QSignalBlocker quiet(m_input);
     m_input->clear();
     render();
+    // At once, so keys typed right after Ctrl+K reach the search; again at the next frame, after
+    // whatever the opening key's own handling focuses.
+    m_input->setFocus(Qt::PopupFocusReason);
     QTimer::singleShot(0, this, [this] {
         if (isOpen())
             m_input->setFocus(Qt::PopupFocusReason);
