@@ -18,6 +18,7 @@
 #include "ui/banner.h"
 #include "ui/canvas_view.h"
 #include "ui/color_panel.h"
+#include "ui/command_palette.h"
 #include "ui/feather_dialog.h"
 #include "ui/history_panel.h"
 #include "ui/icons.h"
@@ -315,6 +316,8 @@ void MainWindow::buildInterface()
     statusBar()->addPermanentWidget(m_statusTool);
 
     m_toast = new Notification(this);
+    m_commandPalette = new CommandPalette(m_commands, this);
+    addCommand("toggleCommandPalette", "Command Palette", [this] { m_commandPalette->toggle(); });
 
     // Undo, redo and Auto at the right end of the menu bar.
     auto* corner = new QWidget;
@@ -612,11 +615,11 @@ KeyEvent toolKey(const QKeyEvent& e)
 
 bool MainWindow::handleKey(QKeyEvent* e)
 {
+    const auto bound = commandForKey(*e);
     if (!m_state.editorShown) {
         // The hero-shot wizard makes its own document: its key works on the welcome screen too.
-        const auto id = commandForKey(*e);
-        if (id && *id == "showHeroWizard")
-            return m_commands.run(*id);
+        if (bound && *bound == "showHeroWizard")
+            return m_commands.run(*bound);
         return false;
     }
     if (e->key() == Qt::Key_Space && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -624,11 +627,14 @@ bool MainWindow::handleKey(QKeyEvent* e)
             m_canvas->setSpaceHeld(true);
         return true;
     }
+    // The palette's key comes before the tools, the text editor's included.
+    if (bound && *bound == "toggleCommandPalette")
+        return m_commands.run(*bound);
     // The current tool first: Enter applies and Escape cancels what it has open.
     if (m_tools->keyPress(toolKey(*e)))
         return true;
-    if (const auto id = commandForKey(*e)) {
-        m_commands.run(*id); // refused while the command cannot run
+    if (bound) {
+        m_commands.run(*bound); // refused while the command cannot run
         return true;         // bound keys never fall through to anything else
     }
     // Any other key with Ctrl does nothing; Alt with a letter opens a menu.

@@ -22,6 +22,7 @@ struct AutoSaveResult;
 class Banner;
 class CanvasView;
 class ColorPanel;
+class CommandPalette;
 class ProjectTabBar;
 class WelcomeScreen;
 class HistoryPanel;
@@ -76,6 +77,7 @@ public:
     LayersPanel* layersPanel() const { return m_layers; }
     PalettePopup* palettePopup() const { return m_palette; }
     Notification* notification() const { return m_toast; }
+    CommandPalette* commandPalette() const { return m_commandPalette; }
 
     // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
     bool handleKey(QKeyEvent* event);
@@ -168,6 +170,7 @@ private:
     QWidget* m_rulerCorner = nullptr;
     HistoryPanel* m_history = nullptr;
     Notification* m_toast = nullptr;
+    CommandPalette* m_commandPalette = nullptr;
     QLabel* m_statusDims = nullptr;
     QLabel* m_statusZoom = nullptr;
     QLabel* m_statusPos = nullptr;
