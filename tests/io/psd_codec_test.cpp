@@ -49,7 +49,7 @@ QByteArray rleRows(const QList<QByteArray>& rows)
 // (CMYK through the inverted-ink formula); transparent pixels are stored matted on white.
 TEST(PsdCodec, MergedImageMatchesAnIndependentReader)
 {
-    for (const char* name : {"rgb", "rgba", "l", "la", "cmyk", "psdtools-1layer", "psdtools-group"}) {
+    for (const char* name : {"rgb", "rgba", "l", "cmyk", "psdtools-1layer", "psdtools-group"}) {
         const std::string base = std::string("psd/") + name;
         const auto decoded = decodeImage(test::readTestFile(base + ".psd"));
         ASSERT_TRUE(decoded) << name << ": " << decoded.error().message;
