@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/editor_state.h"
 #include "imaging/filter_commands.h"
+#include "io/exchange_export.h"
 #include "io/image_codec.h"
 #include "io/image_commands.h"
 #include "io/image_format.h"
@@ -33,7 +34,8 @@ int save(const ExportRequest& request, EditorState& state, const ExportOptions& 
 {
     std::optional<Error> failure;
     const auto saved = saveFileAtomically(request.output, [&](QIODevice& out) {
-        if (auto written = writeExport(state, options, out); !written)
+        const bool flattened = options.format == ImageFormat::Tiff || options.format == ImageFormat::Svg;
+        if (auto written = flattened ? writeFlattenedExport(state, options.format, out, options.scale) : writeExport(state, options, out); !written)
             failure = written.error();
         return !failure;
     });
@@ -176,7 +178,8 @@ QString usageText()
            "\n"
            "Options:\n"
            "  --export-filename OUT  render IN (an image or a project) without a window and write\n"
-           "                         OUT in the format its extension names: png, jpg, jpeg or webp\n"
+           "                         OUT in the format its extension names: png, jpg, jpeg, webp,\n"
+           "                         or tif, tiff and svg (flattened on white)\n"
            "  --export-scale S       scale the export by S (default 1)\n"
            "  --export-quality Q     JPEG and WebP quality, 0 to 1 or a percentage (default 0.92)\n"
            "  --filter TYPE[:PARAM=VALUE,...]\n"
@@ -214,8 +217,9 @@ int runExport(const ExportRequest& request)
 {
     const auto format = imageFormatFromExtension(QFileInfo(request.output).suffix());
     const ExportFormatInfo* info = format ? exportFormatInfo(*format) : nullptr;
-    if (!info)
-        return fail("cannot write " + request.output + ": the extension must be png, jpg, jpeg or webp");
+    const bool flattened = format == ImageFormat::Tiff || format == ImageFormat::Svg;
+    if (!info && !flattened)
+        return fail("cannot write " + request.output + ": the extension must be png, jpg, jpeg, webp, tif, tiff or svg");
     ExportOptions options;
     options.format = *format;
     options.quality = int(std::lround(request.quality * 100));
@@ -234,7 +238,7 @@ int runExport(const ExportRequest& request)
         replaceDocument(state, toReplacement(std::move(*document), "Load Project"));
     } else {
         // A straight conversion of one image skips the document: nothing about it changes pixels.
-        if (request.scale == 1 && request.filters.empty()) {
+        if (request.scale == 1 && request.filters.empty() && !flattened) {
             if (const auto direct = transcodeImageFile(request.input, request.output, *format, encoderQuality(options))) {
                 if (!*direct)
                     return fail(QString::fromStdString(direct->error().message));

@@ -59,6 +59,20 @@ Result<Surface> decodeTiff(QByteArrayView bytes);
 Result<Surface> decodeGif(const QByteArray& bytes);
 Result<Surface> decodeBmp(const QByteArray& bytes);
 
+// A baseline, uncompressed, little-endian RGB TIFF in one strip from opaque premultiplied rows
+// (alpha dropped). Sides over 65,535 are written as LONG; pixel data over 4 GiB is refused
+// with "TIFF export failed: image too large".
+Result<void> writeTiffRgb(QSize size, const PngRowSource& rowAt, const ByteSink& out);
+
+// An SVG that only wraps the surface as an embedded PNG data URL; no vector data.
+Result<void> writeSvgWithPng(const Surface& surface, const ByteSink& out);
+
+// The merged composite only; layers are not read. Greyscale, indexed, CMYK and Lab become RGB.
+Result<Surface> decodePsd(QByteArrayView bytes);
+
+// The size an imported SVG is given: its own size in pixels, 400 for a side it does not state
+// (or states as 0). Nothing when it does not parse.
+std::optional<QSize> svgImportSize(QByteArrayView bytes);
 // An empty target renders at the document's own size.
 Result<Surface> decodeSvg(QByteArrayView bytes, QSize target);
 

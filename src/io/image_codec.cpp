@@ -31,6 +31,7 @@ Result<Surface> decodeImage(const QByteArray& bytes, ImageFormat format)
     case ImageFormat::Bmp: return codec::decodeBmp(bytes);
     case ImageFormat::Tiff: return codec::decodeTiff(bytes);
     case ImageFormat::Svg: return codec::decodeSvg(bytes, QSize());
+    case ImageFormat::Psd: return codec::decodePsd(bytes);
     }
     return codec::corrupt();
 }

@@ -11,6 +11,7 @@
 #include "core/background_task.h"
 #include "core/parallel.h"
 #include "io/codec_support.h"
+#include "io/format_codecs.h"
 #include "io/image_codec.h"
 
 #include <QBuffer>
@@ -262,21 +263,26 @@ void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInN
 
 void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab)
 {
-    const QString tabName = QFileInfo(fileName).completeBaseName();
+    // A PSD names its layer and tab without its first ".psd"; other images name the layer after
+    // the whole file name and the tab without the last extension.
+    const bool psd = fileName.endsWith(".psd", Qt::CaseInsensitive);
+    const QString psdName = QString(fileName).remove(fileName.indexOf(".psd", 0, Qt::CaseInsensitive), 4);
+    const QString tabName = psd ? psdName : QFileInfo(fileName).completeBaseName();
     const bool hadTabs = !state.projects.empty();
     // The helper parks the live document, so it runs while that document is still live.
     if (hadTabs && openInNewTab)
         openInNewTab(state, tabName);
 
     Layer layer;
-    layer.name = fileName;
+    layer.name = psd ? psdName : fileName;
     layer.canvas = std::move(image);
+    const QSize size = layer.canvas.size();
     DocumentReplacement replacement;
     replacement.docW = layer.width();
     replacement.docH = layer.height();
     replacement.layers.push_back(std::move(layer));
     replacement.clearSelection = true;
-    replacement.historyLabel = "Open Image";
+    replacement.historyLabel = psd ? "Import PSD" : "Open Image";
     replaceDocument(state, std::move(replacement));
 
     if (!hadTabs) {
@@ -287,6 +293,8 @@ void _openDecodedImage(EditorState& state, const QString& fileName, Surface imag
         state.projects[0].name = tabName;
     }
     notify(state, Kind::Tabs);
+    if (psd)
+        toast(state, "PSD imported: " + QString::number(size.width()) + "\u00d7" + QString::number(size.height()));
 }
 
 namespace {
@@ -327,6 +335,32 @@ void applyToPaths(EditorState& state, const QStringList& paths, Apply apply)
 }
 
 } // namespace
+
+void importSvgFile(EditorState& state, const QString& path)
+{
+    const QSize doc(state.docW, state.docH);
+    auto rendered = std::make_shared<std::optional<Result<Surface>>>();
+    BackgroundTask task;
+    task.label = openingLabel(namesOf({path}));
+    // Sized before it is drawn, so that a huge SVG is rendered once at the size it is placed at.
+    task.work = [rendered, path, doc](TaskProgress&) {
+        const auto bytes = readImageFile(path);
+        const auto natural = bytes ? codec::svgImportSize(*bytes) : std::nullopt;
+        if (!natural)
+            return;
+        *rendered = codec::decodeSvg(*bytes, placedSize(*natural, doc.width(), doc.height()));
+    };
+    task.finish = [&state, rendered, name = QFileInfo(path).fileName()] {
+        if (!*rendered || !**rendered) {
+            toast(state, "Failed to load SVG");
+            return;
+        }
+        placeLayer(state, name, ***rendered);
+        pushHistory(state, "Import SVG");
+        toast(state, "SVG imported as layer");
+    };
+    runTask(state, std::move(task));
+}
 
 void placeImages(EditorState& state, std::vector<ImageFileData> files)
 {
@@ -510,7 +544,8 @@ std::shared_ptr<EditorState> renderSnapshot(const EditorState& state)
     return snapshot;
 }
 
-// Renders and encodes on a worker, writes `path`, then says `done` or what failed.
+} // namespace
+
 void exportInBackground(EditorState& state, const QString& path, std::function<Result<QByteArray>(EditorState&)> encode,
                         QString done)
 {
@@ -538,8 +573,6 @@ void exportInBackground(EditorState& state, const QString& path, std::function<R
     };
     runTask(state, std::move(task));
 }
-
-} // namespace
 
 void doExport(EditorState& state, const ExportOptions& options, const QString& path)
 {

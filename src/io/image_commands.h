@@ -49,14 +49,20 @@ using OpenInNewTab = std::function<void(EditorState& state, const QString& name)
 
 // Opens an image as a new document: one layer named after the file's full name, selection and
 // history cleared, "Open Image" recorded. The document's tab is named after the file without its
-// last extension: the first tab when no tab existed yet, otherwise a new one made by
-// `openInNewTab`.
+// last extension. A ".psd" file's layer and tab take its name without the first ".psd" instead,
+// "Import PSD" is recorded and "PSD imported: W×H" shown. The tab is the first tab when no tab
+// existed yet, otherwise a new one made by `openInNewTab`.
 void openImage(EditorState& state, ImageFileData file, OpenInNewTab openInNewTab);
 void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab);
 // The interface-thread half of both, for an image already decoded.
 void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab);
 
 // ---- place, drop, system paste ----
+
+// Import SVG: sized first (its own size, 400 for a side it lacks; over the document, 80 % of the
+// fitting size), rendered once at that size on a worker, placed centred on top as "Import SVG"
+// named after the file without its last extension: "SVG imported as layer" or "Failed to load SVG".
+void importSvgFile(EditorState& state, const QString& path);
 
 // Each image becomes a layer of its own size (shrunk to 80 % of the fitting size when larger than
 // the document), centred, on top, active, recording "Place \"name\"" per file.
@@ -145,6 +151,10 @@ Result<void> writeExport(EditorState& state, const ExportOptions& options, QIODe
 // The export dialog's Export: writes `path` and reports "Exported W×H FMT", or what failed. The
 // picture is rendered and encoded from a snapshot of the layers as a background task.
 void doExport(EditorState& state, const ExportOptions& options, const QString& path);
+// Renders and encodes on a worker from a snapshot of the layers, writes `path` atomically, then
+// reports `done` or what failed.
+void exportInBackground(EditorState& state, const QString& path, std::function<Result<QByteArray>(EditorState&)> encode,
+                        QString done);
 // A PNG at the document's size; reports "Exported: " + the file's name.
 void quickExport(EditorState& state, const QString& path);
 

@@ -51,6 +51,8 @@ std::optional<ImageFormat> sniffImageFormat(QByteArrayView bytes)
         if (startsWith(bytes, magic))
             return ImageFormat::Tiff;
     }
+    if (startsWith(bytes, "8BPS"))
+        return ImageFormat::Psd;
     if (looksLikeSvg(bytes))
         return ImageFormat::Svg;
     return std::nullopt;

@@ -9,7 +9,7 @@
 
 namespace tc {
 
-enum class ImageFormat { Png, Jpeg, WebP, Gif, Bmp, Tiff, Svg };
+enum class ImageFormat { Png, Jpeg, WebP, Gif, Bmp, Tiff, Svg, Psd };
 
 struct ImageFormatInfo {
     ImageFormat format;
@@ -20,7 +20,7 @@ struct ImageFormatInfo {
     bool encodable;
 };
 
-inline constexpr std::array<ImageFormatInfo, 7> kImageFormats{{
+inline constexpr std::array<ImageFormatInfo, 8> kImageFormats{{
     {ImageFormat::Png, "PNG", "image/png", {"png"}, true},
     {ImageFormat::Jpeg, "JPEG", "image/jpeg", {"jpg", "jpeg", "jpe", "jfif"}, true},
     {ImageFormat::WebP, "WebP", "image/webp", {"webp"}, true},
@@ -28,6 +28,7 @@ inline constexpr std::array<ImageFormatInfo, 7> kImageFormats{{
     {ImageFormat::Bmp, "BMP", "image/bmp", {"bmp", "dib"}, false},
     {ImageFormat::Tiff, "TIFF", "image/tiff", {"tif", "tiff"}, false},
     {ImageFormat::Svg, "SVG", "image/svg+xml", {"svg", "svgz"}, false},
+    {ImageFormat::Psd, "PSD", "image/vnd.adobe.photoshop", {"psd"}, false},
 }};
 
 const ImageFormatInfo& imageFormatInfo(ImageFormat format);

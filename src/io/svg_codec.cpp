@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -85,6 +86,19 @@ long long toPixels(double v)
 }
 
 } // namespace
+
+std::optional<QSize> svgImportSize(QByteArrayView bytes)
+{
+    HandlePtr handle = load(bytes);
+    if (!handle)
+        return std::nullopt;
+    double w = 0, h = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &w, &h))
+        w = h = 0;
+    // Capped well inside int: a huge size is only ever scaled down from.
+    const auto side = [](double v) { return v > 0 ? int(std::clamp<double>(std::round(v), 1, 1 << 24)) : 400; };
+    return QSize(side(w), side(h));
+}
 
 Result<Surface> decodeSvg(QByteArrayView bytes, QSize target)
 {

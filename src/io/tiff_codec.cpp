@@ -23,6 +23,9 @@ Q_LOGGING_CATEGORY(lcTiff, "tc.io.tiff", QtWarningMsg)
 // cannot make it reserve gigabytes.
 constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(1) << 30;
 
+// A file that starts as a TIFF but that libtiff cannot lay out; other programs often can.
+constexpr const char* kComplexTiff = "Complex TIFF \u2014 try converting to PNG/JPEG first for full compatibility";
+
 struct MemoryFile {
     QByteArrayView bytes;
     toff_t pos = 0;
@@ -121,15 +124,15 @@ Result<Surface> decodeTiff(QByteArrayView bytes)
     std::unique_ptr<TIFF, TiffCloser> tiff(openFromMemory(file));
     if (!tiff) {
         qCDebug(lcTiff) << file.error.c_str();
-        return corrupt();
+        return Error{kComplexTiff};
     }
     uint32_t w = 0, h = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &h))
-        return corrupt();
+        return Error{kComplexTiff};
     char why[1024];
     if (!TIFFRGBAImageOK(tiff.get(), why)) {
         qCDebug(lcTiff) << why;
-        return corrupt();
+        return Error{kComplexTiff};
     }
     auto pixels = allocatePixels(w, h);
     if (!pixels)
@@ -140,7 +143,7 @@ Result<Surface> decodeTiff(QByteArrayView bytes)
     auto* raster = reinterpret_cast<uint32_t*>(image.bits());
     if (!TIFFReadRGBAImageOriented(tiff.get(), w, h, raster, ORIENTATION_TOPLEFT, /*stop on error*/ 1)) {
         qCDebug(lcTiff) << file.error.c_str();
-        return corrupt();
+        return Error{kComplexTiff};
     }
     parallelFor(0, int(h), [&](int y0, int y1) {
         for (size_t i = size_t(y0) * w; i < size_t(y1) * w; ++i) {

@@ -8,6 +8,7 @@
 #include "core/editor_state.h"
 #include "core/tabs.h"
 #include "io/auto_save.h"
+#include "io/exchange_export.h"
 #include "io/image_commands.h"
 #include "io/project_commands.h"
 #include "io/save_file.h"
@@ -32,7 +33,7 @@
 namespace tc {
 namespace {
 
-const QString kImagePatterns = "*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg";
+const QString kImagePatterns = "*.png *.jpg *.jpeg *.webp *.gif *.bmp *.tif *.tiff *.svg *.psd";
 const QString kProjectPatterns = "*.tcm *.json";
 const QString kImageFilter = "Images (" + kImagePatterns + ")";
 const QString kProjectFilter = "Tinctora projects (" + kProjectPatterns + ")";
@@ -123,6 +124,31 @@ void MainWindow::registerFileCommands()
         if (!paths.isEmpty())
             placeImageFiles(s, paths);
     };
+    add("importPSD", "Import PSD\u2026", [this] {
+        const QStringList paths = m_dialogs.open("Import PSD", "PSD (*.psd)", false);
+        if (!paths.isEmpty())
+            openFiles(paths);
+    });
+    add("importTIFF", "Import TIFF\u2026", [this] {
+        const QStringList paths = m_dialogs.open("Import TIFF", "TIFF (*.tiff *.tif)", false);
+        if (!paths.isEmpty())
+            openFiles(paths);
+    });
+    add("importSVG", "Import SVG\u2026", [this, &s] {
+        const QStringList paths = m_dialogs.open("Import SVG", "SVG (*.svg)", false);
+        if (!paths.isEmpty())
+            importSvgFile(s, paths.front());
+    }, document);
+    add("exportAsTIFF", "Export as TIFF\u2026", [this, &s] {
+        const QString path = saveAsk("Export as TIFF", "tinctora-export.tiff", "TIFF (*.tiff *.tif)");
+        if (!path.isEmpty())
+            exportAsTiff(s, path);
+    }, document);
+    add("exportAsSVG", "Export as SVG (rasterized)\u2026", [this, &s] {
+        const QString path = saveAsk("Export as SVG", "tinctora-export.svg", "SVG (*.svg)");
+        if (!path.isEmpty())
+            exportAsSvg(s, path);
+    }, document);
     add("placeImage", "Place Image as Layer\u2026", place, document);
     add("importImageAsLayer", "Import Image as Layer\u2026", place, document);
     add("saveProjectAs", "Save Project As\u2026", [this, &s] {

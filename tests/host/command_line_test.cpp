@@ -2,6 +2,7 @@
 #include "host/command_line.h"
 #include "imaging/filter_engine.h"
 #include "io/image_codec.h"
+#include "support/pixel_compare.h"
 
 #include <QFile>
 #include <QProcess>
@@ -114,6 +115,52 @@ TEST(CommandLine, ExportWritesTheConvertedImageOrNothing)
     broken.output = dir.filePath("cut-to.jpg");
     EXPECT_NE(runExport(broken), 0);
     EXPECT_FALSE(QFile::exists(broken.output));
+}
+
+// TIFF and SVG exports are flattened on white and read back by libtiff and librsvg; a PSD
+// input is read by the editor's own reader.
+TEST(CommandLine, ExportsFlattenedTiffAndSvgFromImagesAndPsd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Surface translucent = gradient(30, 20, 128);
+    const QString png = dir.filePath("alpha.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*encodeImage(translucent, ImageFormat::Png));
+    }
+    Surface onWhite(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const uint32_t p = translucent.pixel(x, y), under = 255 - alphaOf(p);
+            onWhite.row(y)[x] = packArgb(255, redOf(p) + under, greenOf(p) + under, blueOf(p) + under);
+        }
+    const QString psd = QString::fromStdString(test::testDataPath("psd/rgb.psd"));
+    const auto psdPixels = decodeImageFile(psd);
+    ASSERT_TRUE(psdPixels);
+    struct Case {
+        QString input;
+        const char* output;
+        const Surface& expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {png, "out.tif", onWhite, 0},
+        {png, "out.tiff", onWhite, 0},
+        {png, "out.svg", onWhite, 1},
+        {psd, "psd.png", *psdPixels, 0},
+        {psd, "psd.tif", *psdPixels, 0},
+    };
+    for (const Case& c : cases) {
+        ExportRequest request;
+        request.input = c.input;
+        request.output = dir.filePath(c.output);
+        ASSERT_EQ(runExport(request), 0) << c.output;
+        const auto read = decodeImageFile(request.output);
+        ASSERT_TRUE(read) << c.output << ": " << read.error().message;
+        EXPECT_TRUE(test::surfacesMatch(*read, c.expected, c.tolerance, c.output)) << c.output;
+    }
 }
 
 // Batch filters change the picture exactly as the dialogs would, in the order given; a bad

@@ -43,6 +43,7 @@ const Sample kSamples[] = {
     {"gif", [] { return test::gifFile(40, 30, {Qt::red, Qt::green}, {1}); }},
     {"bmp", bmpFile},
     {"tiff", [] { return test::readTestFile("tiff/pillow-tiff_tiled_planar_lzw.tiff"); }},
+    {"psd", [] { return test::readTestFile("psd/psdtools-1layer.psd"); }},
     {"svg", [] {
          return QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20">)"
                            R"(<rect width="10" height="10" fill="red"/><circle cx="10" cy="10" r="5"/></svg>)");

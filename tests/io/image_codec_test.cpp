@@ -91,6 +91,8 @@ TEST(DecodeImageFile, SaysWhyAFileDoesNotOpen)
         {"renamed.png", "just text", "Not an image file"},
         {"cut.png", png.left(60), "Unsupported or corrupt image"},
         {"broken.jpg", QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(40, 'x'), "Unsupported or corrupt image"},
+        {"scan.tif", QByteArray("MM\0*", 4) + QByteArray(40, 'x'),
+         "Complex TIFF \u2014 try converting to PNG/JPEG first for full compatibility"},
     };
     for (const Case& c : cases) {
         QFile f(dir.filePath(c.name));

@@ -1,6 +1,7 @@
 #include "io/image_commands.h"
 
 #include "core/document.h"
+#include "io/codec_fixtures.h"
 #include "io/image_codec.h"
 #include "support/editor_fixture.h"
 #include "support/pixel_compare.h"
@@ -84,6 +85,69 @@ TEST_F(ImageCommands, LaterImagesOpenInANewTabWhileTheOldDocumentIsStillLive)
     EXPECT_EQ(state.layers[0].name, "beach.jpg.png");
     ASSERT_EQ(state.history.size(), 1u);
     EXPECT_EQ(state.history[0].label, "Open Image");
+}
+
+// A PSD's merged image opens as one layer named, with its tab, without the first ".psd".
+TEST_F(ImageCommands, APsdOpensAsOneLayerInANewTab)
+{
+    makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xff00ff00)});
+    QStringList tabs;
+    openImage(state, {"scan.psd.psd", test::readTestFile("psd/rgb.psd")},
+              [&](EditorState&, const QString& name) { tabs << name; });
+    EXPECT_EQ(tabs, QStringList{"scan.psd"});
+    EXPECT_EQ(QSize(state.docW, state.docH), QSize(9, 6));
+    ASSERT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.layers[0].name, "scan.psd");
+    ASSERT_EQ(state.history.size(), 1u);
+    EXPECT_EQ(state.history[0].label, "Import PSD");
+    EXPECT_EQ(hooks.toasts, QStringList{"PSD imported: 9\u00d76"});
+}
+
+// Sized before it is drawn: no size of its own gives 400; larger than the document, 80 % of the
+// fitting size, centred. An image it refers to by file: is never read.
+TEST_F(ImageCommands, ImportedSvgsAreSizedThenPlacedCentred)
+{
+    const QString red = path("red.png");
+    {
+        QFile f(red);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngOf(10, 10));
+    }
+    const QString ns = "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+    struct Case {
+        const char* file;
+        QString svg;
+        QRect placed;
+        std::array<int, 4> centre;
+    };
+    const Case cases[] = {
+        {"plain.svg", "<svg " + ns + "><rect width=\"100%\" height=\"100%\" fill=\"#00f\"/></svg>", {300, 200, 400, 400},
+         {0, 0, 255, 255}},
+        {"huge.svg", "<svg " + ns + " width=\"100000\" height=\"50000\"><rect width=\"100%\" height=\"100%\" fill=\"#0f0\"/></svg>",
+         {100, 200, 800, 400}, {0, 255, 0, 255}},
+        {"linked.v1.svg", "<svg " + ns + " width=\"10\" height=\"10\"><image xlink:href=\"file://" + red +
+                              "\" width=\"10\" height=\"10\"/></svg>",
+         {495, 395, 10, 10}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        makeDocument(1000, 800, {solidLayer("Base", 1000, 800, 0xffffffff)});
+        hooks.toasts.clear();
+        QFile f(path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.svg.toUtf8());
+        f.close();
+        importSvgFile(state, f.fileName());
+        ASSERT_EQ(state.layers.size(), 2u) << c.file;
+        const Layer& l = state.layers[0];
+        EXPECT_EQ(l.name, QFileInfo(c.file).completeBaseName()) << c.file;
+        EXPECT_EQ(QRect(int(l.x), int(l.y), l.width(), l.height()), c.placed) << c.file;
+        EXPECT_EQ(rgbaAt(l.canvas, l.width() / 2, l.height() / 2), c.centre) << c.file;
+        EXPECT_EQ(state.history.back().label, "Import SVG") << c.file;
+        EXPECT_EQ(hooks.toasts, QStringList{"SVG imported as layer"}) << c.file;
+    }
+    hooks.toasts.clear();
+    importSvgFile(state, path("red.png"));
+    EXPECT_EQ(hooks.toasts, QStringList{"Failed to load SVG"});
 }
 
 // Every way in says which file did not open and why, and changes nothing.

@@ -42,6 +42,7 @@ TEST(ImageFormat, IsSniffedFromTheFirstBytes)
         {"MM\0*\0\0\0\x08"sv, ImageFormat::Tiff},
         {"II+\0"sv, ImageFormat::Tiff},
         {"II\0*"sv, std::nullopt},
+        {"8BPS\0\x01"sv, ImageFormat::Psd},
         {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>"sv, ImageFormat::Svg},
         {"<?xml version=\"1.0\"?><svg/>"sv, ImageFormat::Svg},
         {"\xEF\xBB\xBF \r\n\t<svg>"sv, ImageFormat::Svg},
@@ -60,7 +61,8 @@ TEST(ImageFormat, IsFoundFromExtensionsAndMimeTypes)
     EXPECT_EQ(imageFormatFromExtension(u"JPG"), ImageFormat::Jpeg);
     EXPECT_EQ(imageFormatFromExtension(u".Tif"), ImageFormat::Tiff);
     EXPECT_EQ(imageFormatFromExtension(u"svgz"), ImageFormat::Svg);
-    EXPECT_EQ(imageFormatFromExtension(u"psd"), std::nullopt);
+    EXPECT_EQ(imageFormatFromExtension(u"PSD"), ImageFormat::Psd);
+    EXPECT_EQ(imageFormatFromExtension(u"xcf"), std::nullopt);
     EXPECT_EQ(imageFormatFromExtension(u""), std::nullopt);
     EXPECT_EQ(imageFormatFromMimeType(u"IMAGE/WEBP"), ImageFormat::WebP);
     EXPECT_EQ(imageFormatFromMimeType(u"image/svg+xml; charset=utf-8"), ImageFormat::Svg);
