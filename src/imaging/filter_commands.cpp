@@ -207,9 +207,23 @@ void contentAwareFill(EditorState& state, uint64_t seed)
     const Selection& s = *state.selection;
     const QRect rect(int(std::trunc(roundHalfUp(s.x) - layer->x)), int(std::trunc(roundHalfUp(s.y) - layer->y)),
                      int(roundHalfUp(s.w)), int(roundHalfUp(s.h)));
-    _showFilterResult(state, layer->id, contentAwareFilled(layer->canvas, rect, seed), rect & layer->canvas.rect());
-    pushHistory(state, "Content-Aware Fill");
-    toast(state, "Content-aware fill applied");
+    // The sampling runs off the interface thread; the layer keeps its pixels meanwhile.
+    const Surface source = layer->canvas;
+    const LayerId id = layer->id;
+    auto filled = std::make_shared<Surface>();
+    BackgroundTask task;
+    task.label = "Content-Aware Fill\u2026";
+    task.cancellable = false;
+    task.work = [source, rect, seed, filled](TaskProgress&) { *filled = contentAwareFilled(source, rect, seed); };
+    task.finish = [&state, source, rect, id, filled] {
+        const int i = layerIndexOf(state, id);
+        if (i < 0 || state.layers[i].canvas.contentKey() != source.contentKey())
+            return;
+        _showFilterResult(state, id, std::move(*filled), rect & source.rect());
+        pushHistory(state, "Content-Aware Fill");
+        toast(state, "Content-aware fill applied");
+    };
+    runTask(state, std::move(task));
 }
 
 void contentAwareFill(EditorState& state)

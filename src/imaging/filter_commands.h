@@ -57,7 +57,7 @@ void autoEnhance(EditorState& state);
 
 // Fills the selection's rectangle of the active layer with the mean of samples taken around it
 // (8 tries a pixel at a distance between pad and twice pad, pad = max(10, 30 % of the shorter
-// side)). Without a selection: "Make a selection first".
+// side)), as a background task applied when it ends. Without a selection: "Make a selection first".
 void contentAwareFill(EditorState& state, uint64_t seed);
 void contentAwareFill(EditorState& state);
 // The fill itself: `source` with the pixels of `rect` (layer pixels) that lie on it filled.

@@ -3,12 +3,9 @@
 
 #include "imaging/filter_commands.h"
 #include "imaging/live_preview.h"
+#include "tools/tool_controller.h"
 #include "ui/adjustment_dialogs.h"
 #include "ui/preview_dialog.h"
-#include "tools/tool_controller.h"
-
-#include <QApplication>
-#include <QCursor>
 
 namespace tc {
 namespace {
@@ -16,15 +13,6 @@ namespace {
 QString text(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Content-aware fill finishes inside the command; a busy cursor says so while it runs.
-template <class F>
-void busy(F run)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    run();
-    QApplication::restoreOverrideCursor();
 }
 
 } // namespace
@@ -60,7 +48,7 @@ void MainWindow::registerFilterCommands()
         toast(s, "Blur Brush active \u2014 paint over areas to blur them");
     }, document);
     addCommand("autoEnhance", "Auto Enhance", [&s] { runFilterTask(s, "autoenhance"); }, layer);
-    addCommand("contentAwareFill", "\u2726 Content-Aware Fill", [&s] { busy([&] { contentAwareFill(s); }); },
+    addCommand("contentAwareFill", "\u2726 Content-Aware Fill", [&s] { contentAwareFill(s); },
                [this, layer] { return layer() && hasSelection(); });
 }
 
