@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace tc {
 namespace {
@@ -261,7 +262,40 @@ void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInN
                     });
 }
 
-void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab)
+void importTiffFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab)
+{
+    auto opened = std::make_shared<std::optional<Opened>>();
+    auto head = std::make_shared<std::optional<QByteArray>>();
+    BackgroundTask task;
+    task.label = openingLabel(namesOf({path}));
+    task.work = [path, opened, head](TaskProgress&) {
+        opened->emplace(decodePath(path));
+        if ((*opened)->image)
+            return;
+        // Which failure it was: not a TIFF at all, or one the decoder cannot read.
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            *head = file.read(2);
+    };
+    task.finish = [&state, opened, head, openInNewTab = std::move(openInNewTab)] {
+        Opened& o = **opened;
+        if (!o.image) {
+            if (!*head)
+                toast(state, "TIFF decode error: " + QString::fromStdString(o.image.error().message));
+            else if (**head != "II" && **head != "MM")
+                toast(state, "Not a valid TIFF file");
+            else
+                toast(state, "Complex TIFF \u2014 try converting to PNG/JPEG first for full compatibility");
+            return;
+        }
+        _openDecodedImage(state, o.name, std::move(*o.image), openInNewTab, "Import TIFF");
+        toast(state, "TIFF imported");
+    };
+    runTask(state, std::move(task));
+}
+
+void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab,
+                       const QString& historyLabel)
 {
     // A PSD names its layer and tab without its first ".psd"; other images name the layer after
     // the whole file name and the tab without the last extension.
@@ -282,7 +316,7 @@ void _openDecodedImage(EditorState& state, const QString& fileName, Surface imag
     replacement.docH = layer.height();
     replacement.layers.push_back(std::move(layer));
     replacement.clearSelection = true;
-    replacement.historyLabel = psd ? "Import PSD" : "Open Image";
+    replacement.historyLabel = !historyLabel.isEmpty() ? historyLabel : psd ? "Import PSD" : "Open Image";
     replaceDocument(state, std::move(replacement));
 
     if (!hadTabs) {

@@ -54,8 +54,15 @@ using OpenInNewTab = std::function<void(EditorState& state, const QString& name)
 // existed yet, otherwise a new one made by `openInNewTab`.
 void openImage(EditorState& state, ImageFileData file, OpenInNewTab openInNewTab);
 void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab);
-// The interface-thread half of both, for an image already decoded.
-void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab);
+// Import TIFF: opened as above but recording "Import TIFF" and showing "TIFF imported"; a file that
+// does not decode gives "Not a valid TIFF file" unless it starts as a TIFF does ("II" or "MM"),
+// then "Complex TIFF — try converting to PNG/JPEG first for full compatibility"; an unreadable
+// file gives "TIFF decode error: " and the reason. The document is unchanged on failure.
+void importTiffFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab);
+// The interface-thread half of these, for an image already decoded; `historyLabel` replaces the
+// label recorded when given.
+void _openDecodedImage(EditorState& state, const QString& fileName, Surface image, const OpenInNewTab& openInNewTab,
+                       const QString& historyLabel = {});
 
 // ---- place, drop, system paste ----
 

@@ -132,7 +132,7 @@ void MainWindow::registerFileCommands()
     add("importTIFF", "Import TIFF\u2026", [this] {
         const QStringList paths = m_dialogs.open("Import TIFF", "TIFF (*.tiff *.tif)", false);
         if (!paths.isEmpty())
-            openFiles(paths);
+            importTiffFile(m_state, paths.front(), _openTabForNextDocument);
     });
     add("importSVG", "Import SVG\u2026", [this, &s] {
         const QStringList paths = m_dialogs.open("Import SVG", "SVG (*.svg)", false);

@@ -103,6 +103,43 @@ TEST_F(ImageCommands, APsdOpensAsOneLayerInANewTab)
     EXPECT_EQ(hooks.toasts, QStringList{"PSD imported: 9\u00d76"});
 }
 
+// Import TIFF records its own entry and message, and says why a file would not open.
+TEST_F(ImageCommands, ImportTiffOpensInANewTabOrSaysWhyNot)
+{
+    makeDocument(10, 10, {solidLayer("Old", 10, 10, 0xff00ff00)});
+    const auto file = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path(name);
+    };
+    struct Case {
+        QString path;
+        const char* message;
+    };
+    const Case refused[] = {
+        {file("notes.tif", kNotAnImage), "Not a valid TIFF file"},
+        {file("odd.tif", QByteArray("MM\0*", 4) + "not really"), "Complex TIFF \u2014 try converting to PNG/JPEG first for full compatibility"},
+        {path("gone.tif"), "TIFF decode error: File not found"},
+    };
+    for (const Case& c : refused) {
+        hooks.toasts.clear();
+        importTiffFile(state, c.path, {});
+        EXPECT_EQ(hooks.toasts, QStringList{QString::fromUtf8(c.message)}) << c.path.toStdString();
+        EXPECT_EQ(state.layers.at(0).name, "Old");
+    }
+
+    hooks.toasts.clear();
+    QStringList tabs;
+    importTiffFile(state, file("scan.tif", test::readTestFile("tiff/libtiff-lzw-single-strip.tiff")),
+                   [&](EditorState&, const QString& name) { tabs << name; });
+    EXPECT_EQ(tabs, QStringList{"scan"});
+    ASSERT_EQ(state.layers.size(), 1u);
+    EXPECT_EQ(state.layers[0].name, "scan.tif");
+    EXPECT_EQ(state.history.back().label, "Import TIFF");
+    EXPECT_EQ(hooks.toasts, QStringList{"TIFF imported"});
+}
+
 // Sized before it is drawn: no size of its own gives 400; larger than the document, 80 % of the
 // fitting size, centred. An image it refers to by file: is never read.
 TEST_F(ImageCommands, ImportedSvgsAreSizedThenPlacedCentred)
