@@ -117,7 +117,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
             const auto v = value("--filter");
             if (!v)
                 return out;
-            auto filter = parseFilterSpec(v->toStdString());
+            auto filter = parseFilterArgument(v->toStdString());
             if (!filter) {
                 out.error = QString::fromStdString(filter.error().message);
                 return out;

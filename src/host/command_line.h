@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/filter_spec.h"
+#include "imaging/filter_arguments.h"
 
 #include <QStringList>
 

@@ -19,24 +19,24 @@ using K = ParamKind;
 using R = FilterRoute;
 using A = FilterArea;
 
-constexpr ParamSpec kBlur[] = {{"radius", "Radius", 1, 50, 5, 1, "px"}};
-constexpr ParamSpec kSharpen[] = {{"amount", "Amount", 0, 100, 50, 1, "%"}};
-constexpr ParamSpec kBrightness[] = {{"brightness", "Brightness", -100, 100, 0}, {"contrast", "Contrast", -100, 100, 0}};
-constexpr ParamSpec kHueSat[] = {
+constexpr ParamInfo kBlur[] = {{"radius", "Radius", 1, 50, 5, 1, "px"}};
+constexpr ParamInfo kSharpen[] = {{"amount", "Amount", 0, 100, 50, 1, "%"}};
+constexpr ParamInfo kBrightness[] = {{"brightness", "Brightness", -100, 100, 0}, {"contrast", "Contrast", -100, 100, 0}};
+constexpr ParamInfo kHueSat[] = {
     {"hue", "Hue", -180, 180, 0, 1, "\u00b0"},
     {"saturation", "Saturation", -100, 100, 0},
     {"lightness", "Lightness", -100, 100, 0},
 };
-constexpr ParamSpec kNoise[] = {{"amount", "Amount", 1, 100, 25}, {"monochrome", "Monochrome", 0, 1, 0, 1, {}, K::Check}};
-constexpr ParamSpec kMotionBlur[] = {{"distance", "Distance", 1, 50, 10, 1, "px"}, {"angle", "Angle", 0, 360, 0, 1, "\u00b0"}};
-constexpr ParamSpec kRadialBlur[] = {{"amount", "Amount", 1, 30, 5}};
-constexpr ParamSpec kVignette[] = {{"amount", "Amount", 0, 100, 50}, {"size", "Size", 20, 100, 60, 1, "%"}};
-constexpr ParamSpec kColorBalance[] = {
+constexpr ParamInfo kNoise[] = {{"amount", "Amount", 1, 100, 25}, {"monochrome", "Monochrome", 0, 1, 0, 1, {}, K::Check}};
+constexpr ParamInfo kMotionBlur[] = {{"distance", "Distance", 1, 50, 10, 1, "px"}, {"angle", "Angle", 0, 360, 0, 1, "\u00b0"}};
+constexpr ParamInfo kRadialBlur[] = {{"amount", "Amount", 1, 30, 5}};
+constexpr ParamInfo kVignette[] = {{"amount", "Amount", 0, 100, 50}, {"size", "Size", 20, 100, 60, 1, "%"}};
+constexpr ParamInfo kColorBalance[] = {
     {"cyanred", "Cyan/Red", -100, 100, 0},
     {"maggreen", "Mag/Green", -100, 100, 0},
     {"yelblue", "Yel/Blue", -100, 100, 0},
 };
-constexpr ParamSpec kChannelMixer[] = {
+constexpr ParamInfo kChannelMixer[] = {
     {"redred", "Red \u2192 Red", 0, 200, 100, 1, "%"},
     {"greenred", "Green \u2192 Red", -100, 100, 0, 1, "%"},
     {"bluered", "Blue \u2192 Red", -100, 100, 0, 1, "%"},
@@ -44,20 +44,20 @@ constexpr ParamSpec kChannelMixer[] = {
     {"greengreen", "Green \u2192 Green", 0, 200, 100, 1, "%"},
     {"bluegreen", "Blue \u2192 Green", -100, 100, 0, 1, "%"},
 };
-constexpr ParamSpec kSelectiveColor[] = {
+constexpr ParamInfo kSelectiveColor[] = {
     {"target", "Target", 0, 5, 0, 1, {}, K::Choice, kSelectiveColorTargets},
     {"cyan", "Cyan", -100, 100, 0},
     {"magenta", "Magenta", -100, 100, 0},
     {"yellow", "Yellow", -100, 100, 0},
 };
-constexpr ParamSpec kLevels[] = {
+constexpr ParamInfo kLevels[] = {
     {"inputblack", "Input Black", 0, 255, 0},
     {"midtone", "Midtone", 0.1, 3, 1, 0.05, {}, K::Slider, {}, 2},
     {"inputwhite", "Input White", 0, 255, 255},
     {"outputblack", "Output Black", 0, 255, 0},
     {"outputwhite", "Output White", 0, 255, 255},
 };
-constexpr ParamSpec kGradientMap[] = {
+constexpr ParamInfo kGradientMap[] = {
     {"dark", "Dark", 0, 0xffffff, 0x000022, 1, {}, K::Colour},
     {"mid", "Mid", 0, 0xffffff, 0x884400, 1, {}, K::Colour},
     {"light", "Light", 0, 0xffffff, 0xffdd88, 1, {}, K::Colour},
@@ -104,27 +104,27 @@ constexpr FilterInfo kFilters[] = {
      "Auto enhancement applied"},
 };
 
-bool onStep(const ParamSpec& spec, double value)
+bool onStep(const ParamInfo& param, double value)
 {
-    const double steps = (value - spec.min) / spec.step;
+    const double steps = (value - param.min) / param.step;
     return std::abs(steps - std::round(steps)) < 1e-6;
 }
 
 } // namespace
 
-bool acceptsValue(const ParamSpec& spec, double value)
+bool acceptsValue(const ParamInfo& param, double value)
 {
-    if (!std::isfinite(value) || value < spec.min || value > spec.max)
+    if (!std::isfinite(value) || value < param.min || value > param.max)
         return false;
-    switch (spec.kind) {
+    switch (param.kind) {
     case ParamKind::Check:
         return value == 0 || value == 1;
     case ParamKind::Choice:
-        return value == std::floor(value) && value < double(spec.choices.size());
+        return value == std::floor(value) && value < double(param.choices.size());
     case ParamKind::Colour:
         return value == std::floor(value);
     case ParamKind::Slider:
-        return onStep(spec, value);
+        return onStep(param, value);
     }
     return false;
 }
@@ -142,9 +142,9 @@ const FilterInfo* findFilter(std::string_view type)
     return nullptr;
 }
 
-const ParamSpec* findParam(const FilterInfo& info, std::string_view key)
+const ParamInfo* findParam(const FilterInfo& info, std::string_view key)
 {
-    for (const ParamSpec& p : info.params)
+    for (const ParamInfo& p : info.params)
         if (p.key == key)
             return &p;
     return nullptr;
@@ -153,7 +153,7 @@ const ParamSpec* findParam(const FilterInfo& info, std::string_view key)
 FilterSettings defaultSettings(const FilterInfo& info)
 {
     FilterSettings s;
-    for (const ParamSpec& p : info.params)
+    for (const ParamInfo& p : info.params)
         s.values[std::string(p.key)] = p.def;
     for (CurvePoints& c : s.curves)
         c = {{0, 0}, {255, 255}};

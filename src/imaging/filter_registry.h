@@ -48,7 +48,7 @@ struct ChoiceOption {
 
 // One control of a filter dialog. `key` is the label in lower case with everything but letters
 // and digits removed: the name the command line takes.
-struct ParamSpec {
+struct ParamInfo {
     std::string_view key;
     std::string_view label;
     double min = 0, max = 0, def = 0, step = 1;
@@ -61,7 +61,7 @@ struct ParamSpec {
 
 // Whether `value` can stand for the parameter: finite, inside the range, a valid choice index or
 // colour.
-bool acceptsValue(const ParamSpec& spec, double value);
+bool acceptsValue(const ParamInfo& param, double value);
 
 // ---- kernels ----
 
@@ -99,7 +99,7 @@ struct FilterInfo {
     std::string_view menuLabel; // the Filter menu's entry
     FilterRoute route;
     FilterArea area;
-    std::span<const ParamSpec> params;
+    std::span<const ParamInfo> params;
     PointKernel point = nullptr; // exactly one of point and area
     AreaKernel areaKernel = nullptr;
     // Source pixels needed around an output pixel (rows and columns), for callers that cut work
@@ -112,7 +112,7 @@ struct FilterInfo {
 // The one table of filters and adjustments, in menu order.
 std::span<const FilterInfo> filterTable();
 const FilterInfo* findFilter(std::string_view type);
-const ParamSpec* findParam(const FilterInfo& info, std::string_view key);
+const ParamInfo* findParam(const FilterInfo& info, std::string_view key);
 // The dialog's defaults; curves start as the identity.
 FilterSettings defaultSettings(const FilterInfo& info);
 int filterMargin(const FilterInfo& info, const FilterSettings& settings);

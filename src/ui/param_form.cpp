@@ -41,21 +41,21 @@ QString text(std::string_view s)
 
 } // namespace
 
-ParamForm::ParamForm(std::span<const ParamSpec> specs, const Params& initial, QWidget* parent) : QWidget(parent)
+ParamForm::ParamForm(std::span<const ParamInfo> specs, const Params& initial, QWidget* parent) : QWidget(parent)
 {
     m_form = new QFormLayout(this);
     m_form->setContentsMargins(0, 0, 0, 0);
-    for (const ParamSpec& spec : specs) {
-        m_values[std::string(spec.key)] = param(initial, spec.key, spec.def);
-        addRow(spec);
+    for (const ParamInfo& info : specs) {
+        m_values[std::string(info.key)] = param(initial, info.key, info.def);
+        addRow(info);
     }
 }
 
-void ParamForm::store(const ParamSpec& spec, double value)
+void ParamForm::store(const ParamInfo& info, double value)
 {
-    if (!acceptsValue(spec, value))
+    if (!acceptsValue(info, value))
         return;
-    double& slot = m_values[std::string(spec.key)];
+    double& slot = m_values[std::string(info.key)];
     if (slot == value)
         return;
     slot = value;
@@ -68,38 +68,38 @@ void ParamForm::setValue(std::string_view key, double value)
         it->second(value);
 }
 
-void ParamForm::addRow(const ParamSpec& spec)
+void ParamForm::addRow(const ParamInfo& info)
 {
-    if (spec.dividerBefore) {
+    if (info.dividerBefore) {
         auto* rule = new QFrame;
         rule->setFrameShape(QFrame::HLine);
         m_form->addRow(rule);
     }
-    const QString name = "param-" + text(spec.key);
-    const double initial = m_values[std::string(spec.key)];
-    const std::string key(spec.key);
-    switch (spec.kind) {
+    const QString name = "param-" + text(info.key);
+    const double initial = m_values[std::string(info.key)];
+    const std::string key(info.key);
+    switch (info.kind) {
     case ParamKind::Slider: {
         // The slider counts steps from the minimum; the field shows and takes the value itself.
-        const int steps = int(std::lround((spec.max - spec.min) / spec.step));
+        const int steps = int(std::lround((info.max - info.min) / info.step));
         auto* slider = new QSlider(Qt::Horizontal);
         slider->setObjectName(name);
         slider->setRange(0, steps);
-        slider->setValue(int(std::lround((initial - spec.min) / spec.step)));
+        slider->setValue(int(std::lround((initial - info.min) / info.step)));
         auto* field = new QDoubleSpinBox;
         field->setObjectName(name + "-value");
-        field->setRange(spec.min, spec.max);
-        field->setDecimals(spec.decimals);
-        field->setSingleStep(spec.step);
-        field->setSuffix(text(spec.suffix));
+        field->setRange(info.min, info.max);
+        field->setDecimals(info.decimals);
+        field->setSingleStep(info.step);
+        field->setSuffix(text(info.suffix));
         field->setValue(initial);
         field->setKeyboardTracking(false);
         field->setMinimumWidth(72);
         auto* row = new QHBoxLayout;
         row->addWidget(slider, 1);
         row->addWidget(field);
-        m_form->addRow(text(spec.label), row);
-        const ParamSpec* s = &spec;
+        m_form->addRow(text(info.label), row);
+        const ParamInfo* s = &info;
         connect(slider, &QSlider::valueChanged, this, [this, s, field](int i) {
             const double v = s->min + i * s->step;
             const QSignalBlocker quiet(field);
@@ -117,11 +117,11 @@ void ParamForm::addRow(const ParamSpec& spec)
         break;
     }
     case ParamKind::Check: {
-        auto* box = new QCheckBox(text(spec.label));
+        auto* box = new QCheckBox(text(info.label));
         box->setObjectName(name);
         box->setChecked(initial != 0);
         m_form->addRow(box);
-        const ParamSpec* s = &spec;
+        const ParamInfo* s = &info;
         connect(box, &QCheckBox::toggled, this, [this, s](bool on) { store(*s, on ? 1 : 0); });
         m_setters[key] = [box](double v) { box->setChecked(v != 0); };
         break;
@@ -129,11 +129,11 @@ void ParamForm::addRow(const ParamSpec& spec)
     case ParamKind::Choice: {
         auto* list = new QComboBox;
         list->setObjectName(name);
-        for (const ChoiceOption& c : spec.choices)
+        for (const ChoiceOption& c : info.choices)
             list->addItem(text(c.label), text(c.value));
         list->setCurrentIndex(int(initial));
-        m_form->addRow(text(spec.label), list);
-        const ParamSpec* s = &spec;
+        m_form->addRow(text(info.label), list);
+        const ParamInfo* s = &info;
         connect(list, &QComboBox::currentIndexChanged, this, [this, s](int i) { store(*s, i); });
         m_setters[key] = [list](double v) { list->setCurrentIndex(int(v)); };
         break;
@@ -152,8 +152,8 @@ void ParamForm::addRow(const ParamSpec& spec)
         row->addWidget(swatch);
         row->addWidget(field);
         row->addStretch(1);
-        m_form->addRow(text(spec.label), row);
-        const ParamSpec* s = &spec;
+        m_form->addRow(text(info.label), row);
+        const ParamInfo* s = &info;
         auto set = [this, s, field, paint](unsigned rgb) {
             paint(rgb);
             const QSignalBlocker quiet(field);

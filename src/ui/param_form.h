@@ -21,7 +21,7 @@ namespace tc {
 class ParamForm : public QWidget {
     Q_OBJECT
 public:
-    ParamForm(std::span<const ParamSpec> specs, const Params& initial, QWidget* parent = nullptr);
+    ParamForm(std::span<const ParamInfo> specs, const Params& initial, QWidget* parent = nullptr);
 
     const Params& values() const { return m_values; }
     // Sets a control as if the user had, announcing the change.
@@ -33,8 +33,8 @@ signals:
     void changed();
 
 private:
-    void addRow(const ParamSpec& spec);
-    void store(const ParamSpec& spec, double value);
+    void addRow(const ParamInfo& info);
+    void store(const ParamInfo& info, double value);
 
     QFormLayout* m_form;
     Params m_values;

@@ -106,7 +106,7 @@ void PreviewDialog::reject()
         QDialog::reject();
 }
 
-FilterDialog::FilterDialog(std::unique_ptr<LivePreview> preview, std::span<const ParamSpec> params, const Params& initial,
+FilterDialog::FilterDialog(std::unique_ptr<LivePreview> preview, std::span<const ParamInfo> params, const Params& initial,
                            QWidget* parent)
     : PreviewDialog(std::move(preview), "modal-filter", parent)
 {

@@ -52,7 +52,7 @@ private:
 class FilterDialog : public PreviewDialog {
     Q_OBJECT
 public:
-    FilterDialog(std::unique_ptr<LivePreview> preview, std::span<const ParamSpec> params, const Params& initial,
+    FilterDialog(std::unique_ptr<LivePreview> preview, std::span<const ParamInfo> params, const Params& initial,
                  QWidget* parent);
     ParamForm* form() const { return m_form; }
 

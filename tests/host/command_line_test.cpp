@@ -39,15 +39,18 @@ TEST(CommandLine, ParsesExportsAndFiles)
     EXPECT_EQ(parseCommandLine({"tinctora", "a.png"}).info, Info::None);
 }
 
+// Runs the program: its exit status, standard output and standard error.
+std::tuple<int, QString, QString> run(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(TC_TINCTORA_BINARY, arguments);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 // The program itself: what each information option prints and its exit status.
 TEST(CommandLine, InformationOptionsPrintAndExit)
 {
-    const auto run = [](const QStringList& arguments) {
-        QProcess p;
-        p.start(TC_TINCTORA_BINARY, arguments);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    };
     const auto [versionStatus, version, versionErrors] = run({"--version"});
     EXPECT_EQ(versionStatus, 0);
     EXPECT_EQ(version, "Tinctora 1.0.5\n");
@@ -176,22 +179,16 @@ TEST(CommandLine, FiltersApplyInOrderAsTheDialogsWouldOrAreRefused)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(*encodeImage(picture, ImageFormat::Png));
     }
-    const auto run = [](const QStringList& arguments) {
-        QProcess p;
-        p.start(TC_TINCTORA_BINARY, arguments);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
-    };
-    const auto through = [](std::string_view spec, const Surface& source) {
-        auto request = parseFilterSpec(spec);
-        EXPECT_TRUE(request) << spec;
+    const auto through = [](std::string_view argument, const Surface& source) {
+        auto request = parseFilterArgument(argument);
+        EXPECT_TRUE(request) << argument;
         FilterRun r{request->info, request->settings, source, source.rect(), nullptr};
         Work work;
         return runFilter(r, work).pixels;
     };
 
     const QString output = dir.filePath("out.png");
-    const auto [status, errors] = run({"--filter", "blur:radius=3", "--filter", "levels:inputblack=40,midtone=1.5",
+    const auto [status, printed, errors] = run({"--filter", "blur:radius=3", "--filter", "levels:inputblack=40,midtone=1.5",
                                       "--export-filename", output, input});
     ASSERT_EQ(status, 0) << errors.toStdString();
     QFile written(output);
@@ -202,15 +199,15 @@ TEST(CommandLine, FiltersApplyInOrderAsTheDialogsWouldOrAreRefused)
     EXPECT_EQ(decoded->readPixels().data, expected.readPixels().data);
 
     struct Refusal {
-        const char* spec;
+        const char* argument;
         const char* message;
     };
     for (const Refusal& r : {Refusal{"sharpness", "unknown filter type 'sharpness'"},
                              Refusal{"huesat:sat=20", "unknown parameter 'sat' for huesat"},
                              Refusal{"blur:radius=0", "radius must be a whole number from 1 to 50, not 0"}}) {
         const QString refusedOutput = dir.filePath("refused.png");
-        const auto [code, message] = run({"--filter", r.spec, "--export-filename", refusedOutput, input});
-        EXPECT_EQ(code, 2) << r.spec;
+        const auto [code, printed, message] = run({"--filter", r.argument, "--export-filename", refusedOutput, input});
+        EXPECT_EQ(code, 2) << r.argument;
         EXPECT_TRUE(message.contains(r.message)) << message.toStdString();
         EXPECT_FALSE(QFile::exists(refusedOutput));
     }

@@ -1,4 +1,4 @@
-#include "imaging/filter_spec.h"
+#include "imaging/filter_arguments.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,9 +10,9 @@
 namespace tc {
 namespace {
 
-Error fail(std::string_view spec, const std::string& what)
+Error fail(std::string_view argument, const std::string& what)
 {
-    return Error{"--filter " + std::string(spec) + ": " + what};
+    return Error{"--filter " + std::string(argument) + ": " + what};
 }
 
 std::optional<double> number(const QString& text)
@@ -22,7 +22,7 @@ std::optional<double> number(const QString& text)
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
-std::string rangeText(const ParamSpec& p)
+std::string rangeText(const ParamInfo& p)
 {
     const auto n = [&](double v) { return QString::number(v, 'f', p.decimals).toStdString(); };
     std::string out = n(p.min) + " to " + n(p.max);
@@ -34,7 +34,7 @@ std::string rangeText(const ParamSpec& p)
 }
 
 // The value of one parameter, or what is wrong with it.
-Result<double> valueOf(const ParamSpec& p, const QString& raw)
+Result<double> valueOf(const ParamInfo& p, const QString& raw)
 {
     const QString text = raw.trimmed();
     const std::string key(p.key);
@@ -115,9 +115,9 @@ std::string filterTypeList()
     return out;
 }
 
-Result<FilterRequest> parseFilterSpec(std::string_view spec)
+Result<FilterRequest> parseFilterArgument(std::string_view argument)
 {
-    const QString text = QString::fromUtf8(spec.data(), qsizetype(spec.size()));
+    const QString text = QString::fromUtf8(argument.data(), qsizetype(argument.size()));
     const qsizetype colon = text.indexOf(':');
     const QString type = (colon < 0 ? text : text.left(colon)).trimmed();
     FilterRequest request;
@@ -125,7 +125,7 @@ Result<FilterRequest> parseFilterSpec(std::string_view spec)
         if (type.compare(QString::fromUtf8(f.type.data(), qsizetype(f.type.size())), Qt::CaseInsensitive) == 0)
             request.info = &f;
     if (!request.info)
-        return fail(spec, "unknown filter type '" + type.toStdString() + "' (known: " + filterTypeList() + ")");
+        return fail(argument, "unknown filter type '" + type.toStdString() + "' (known: " + filterTypeList() + ")");
     const FilterInfo& info = *request.info;
     request.settings = defaultSettings(info);
     if (colon < 0)
@@ -135,11 +135,11 @@ Result<FilterRequest> parseFilterSpec(std::string_view spec)
         const std::string key = (eq < 0 ? item : item.left(eq)).trimmed().toLower().toStdString();
         const QString raw = eq < 0 ? QString() : item.mid(eq + 1);
         if (eq < 0)
-            return fail(spec, QString("'%1' needs a value (PARAM=VALUE)").arg(item).toStdString());
+            return fail(argument, QString("'%1' needs a value (PARAM=VALUE)").arg(item).toStdString());
         if (const auto c = curveIndex(info, key)) {
             auto points = curveOf(key, raw);
             if (!points)
-                return fail(spec, points.error().message);
+                return fail(argument, points.error().message);
             request.settings.curves[*c] = std::move(*points);
             continue;
         }
@@ -148,17 +148,17 @@ Result<FilterRequest> parseFilterSpec(std::string_view spec)
             uint64_t seed = 0;
             const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
             if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty())
-                return fail(spec, "seed must be a whole number, not '" + raw.toStdString() + "'");
+                return fail(argument, "seed must be a whole number, not '" + raw.toStdString() + "'");
             // Zero means "draw one"; a given seed is used as it is.
             request.settings.seed = seed == 0 ? 1 : seed;
             continue;
         }
-        const ParamSpec* p = findParam(info, key);
+        const ParamInfo* p = findParam(info, key);
         if (!p)
-            return fail(spec, "unknown parameter '" + key + "' for " + std::string(info.type));
+            return fail(argument, "unknown parameter '" + key + "' for " + std::string(info.type));
         auto v = valueOf(*p, raw);
         if (!v)
-            return fail(spec, v.error().message);
+            return fail(argument, v.error().message);
         request.settings.values[key] = *v;
     }
     return request;

@@ -1,4 +1,4 @@
-#include "imaging/filter_spec.h"
+#include "imaging/filter_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(FilterTable, KeysAreTheLabelsInLowerCaseAndDefaultsAreAccepted)
         EXPECT_TRUE(f.point || f.areaKernel) << f.type;
         EXPECT_FALSE(f.point && f.areaKernel) << f.type;
         EXPECT_EQ(findFilter(f.type), &f);
-        for (const ParamSpec& p : f.params) {
+        for (const ParamInfo& p : f.params) {
             EXPECT_EQ(p.key, paramKeyOf(p.label)) << f.type;
             EXPECT_TRUE(acceptsValue(p, p.def)) << f.type << " " << p.key;
             EXPECT_FALSE(acceptsValue(p, p.max + p.step)) << f.type << " " << p.key;
@@ -24,48 +24,48 @@ TEST(FilterTable, KeysAreTheLabelsInLowerCaseAndDefaultsAreAccepted)
     EXPECT_EQ(paramKeyOf("Cyan/Red"), "cyanred");
 }
 
-TEST(FilterSpec, ReadsTypesParametersCurvesAndSeeds)
+TEST(FilterArgument, ReadsTypesParametersCurvesAndSeeds)
 {
-    auto blur = parseFilterSpec("blur:radius=10");
+    auto blur = parseFilterArgument("blur:radius=10");
     ASSERT_TRUE(blur) << blur.error().message;
     EXPECT_EQ(blur->info->type, "blur");
     EXPECT_EQ(param(blur->settings.values, "radius"), 10);
 
-    auto mixer = parseFilterSpec("channelmixer:redred=150, greenred=-20");
+    auto mixer = parseFilterArgument("channelmixer:redred=150, greenred=-20");
     ASSERT_TRUE(mixer);
     EXPECT_EQ(param(mixer->settings.values, "redred"), 150);
     EXPECT_EQ(param(mixer->settings.values, "greengreen"), 100) << "unset parameters keep their defaults";
 
-    auto levels = parseFilterSpec("levels:inputblack=20,midtone=1.25");
+    auto levels = parseFilterArgument("levels:inputblack=20,midtone=1.25");
     ASSERT_TRUE(levels);
     EXPECT_DOUBLE_EQ(param(levels->settings.values, "midtone"), 1.25);
 
-    auto curves = parseFilterSpec("curves:rgb=0/0;128/100;255/255,b=0/20;255/235");
+    auto curves = parseFilterArgument("curves:rgb=0/0;128/100;255/255,b=0/20;255/235");
     ASSERT_TRUE(curves);
     EXPECT_EQ(curves->settings.curves[0], (CurvePoints{{0, 0}, {128, 100}, {255, 255}}));
     EXPECT_EQ(curves->settings.curves[3], (CurvePoints{{0, 20}, {255, 235}}));
     EXPECT_EQ(curves->settings.curves[1], (CurvePoints{{0, 0}, {255, 255}}));
 
-    auto choices = parseFilterSpec("selectivecolor:target=Blues,cyan=10");
+    auto choices = parseFilterArgument("selectivecolor:target=Blues,cyan=10");
     ASSERT_TRUE(choices);
     EXPECT_EQ(param(choices->settings.values, "target"), 4);
-    auto map = parseFilterSpec("gradientmap:dark=#102030,blend=soft-light,opacity=50");
+    auto map = parseFilterArgument("gradientmap:dark=#102030,blend=soft-light,opacity=50");
     ASSERT_TRUE(map);
     EXPECT_EQ(param(map->settings.values, "dark"), 0x102030);
     EXPECT_EQ(param(map->settings.values, "blend"), 4);
 
-    auto noise = parseFilterSpec("noise:amount=10,monochrome=on,seed=77");
+    auto noise = parseFilterArgument("noise:amount=10,monochrome=on,seed=77");
     ASSERT_TRUE(noise);
     EXPECT_EQ(noise->settings.seed, 77u);
     EXPECT_EQ(param(noise->settings.values, "monochrome"), 1);
-    EXPECT_TRUE(parseFilterSpec("hdrtone")) << "types in any case";
-    EXPECT_TRUE(parseFilterSpec("autoenhance"));
+    EXPECT_TRUE(parseFilterArgument("hdrtone")) << "types in any case";
+    EXPECT_TRUE(parseFilterArgument("autoenhance"));
 }
 
-TEST(FilterSpec, RefusesWithAMessageNamingTheFault)
+TEST(FilterArgument, RefusesWithAMessageNamingTheFault)
 {
     struct Case {
-        const char* spec;
+        const char* param;
         const char* named;
     };
     for (const Case& c : {Case{"sharpness:amount=3", "unknown filter type 'sharpness'"},
@@ -84,10 +84,10 @@ TEST(FilterSpec, RefusesWithAMessageNamingTheFault)
                           Case{"curves:alpha=0/0", "unknown parameter 'alpha'"},
                           Case{"blur:seed=3", "unknown parameter 'seed'"},
                           Case{"noise:seed=-1", "seed must be a whole number"}}) {
-        const auto r = parseFilterSpec(c.spec);
-        ASSERT_FALSE(r) << c.spec;
+        const auto r = parseFilterArgument(c.param);
+        ASSERT_FALSE(r) << c.param;
         EXPECT_NE(r.error().message.find(c.named), std::string::npos) << r.error().message;
-        EXPECT_NE(r.error().message.find(c.spec), std::string::npos) << r.error().message;
+        EXPECT_NE(r.error().message.find(c.param), std::string::npos) << r.error().message;
     }
 }
 
