@@ -17,25 +17,14 @@
 #include <cmath>
 
 namespace tc {
-namespace {
-
-// Sliders and lists change only once focused, so that scrolling past them never changes a setting.
-class WheelGuard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::Wheel || !w || w->hasFocus())
-            return false;
-        event->ignore();
-        return true;
-    }
-};
-
-} // namespace
+bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Wheel || !w || w->hasFocus())
+        return false;
+    event->ignore(); // goes on to the scroll area
+    return true;
+}
 
 ValueSlider::ValueSlider(const QString& objectName, int min, int max, int value, const QString& suffix, int step,
                          double display)

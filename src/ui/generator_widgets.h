@@ -13,6 +13,16 @@ class QSlider;
 
 namespace tc {
 
+// In a scrolling column a wheel turn scrolls: sliders and lists change only once focused, so that
+// scrolling past them never changes a setting. Install it as an event filter on each control.
+class WheelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 struct EditorState;
 
 // What a generator dialog asks of its surroundings for files; tests give fixed answers.

@@ -4,6 +4,7 @@
 #include "generators/word_cloud_output.h"
 #include "net/font_loader.h"
 #include "net/word_service.h"
+#include "ui/generator_widgets.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -55,23 +56,6 @@ protected:
 
 private:
     const QImage& m_image;
-};
-
-// In the scrolling column a wheel turn scrolls: sliders and lists change only once focused, so
-// that scrolling past them never changes a setting.
-class WheelGuard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (event->type() != QEvent::Wheel || !w || w->hasFocus())
-            return false;
-        event->ignore(); // goes on to the scroll area
-        return true;
-    }
 };
 
 } // namespace
