@@ -5,6 +5,7 @@
 #include "core/history.h"
 #include "core/compositing.h"
 #include "core/tabs.h"
+#include "generators/generator_output.h"
 #include "generators/word_cloud.h"
 #include "io/image_codec.h"
 #include "io/save_file.h"
@@ -12,11 +13,6 @@
 #include <QPainter>
 
 namespace tc {
-
-bool wcHasDocument(const EditorState& state)
-{
-    return state.editorShown && !state.layers.empty();
-}
 
 void _wcExport(EditorState& state, const WcLayout& layout, const WcStyle& style, const QString& path)
 {
@@ -49,7 +45,7 @@ void _wcNewDoc(EditorState& state, const QImage& preview)
 
 void _wcAddLayer(EditorState& state, const QImage& preview)
 {
-    if (!wcHasDocument(state)) {
+    if (!generatorHasDocument(state)) {
         _wcNewDoc(state, preview);
         return;
     }

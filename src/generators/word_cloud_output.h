@@ -12,8 +12,6 @@ struct WcStyle;
 inline constexpr const char* kWcNothingPlaced = "Generate a cloud first";
 inline constexpr const char* kWcExportName = "wordcloud.png";
 
-// Whether "Add as Layer" has a document to add to.
-bool wcHasDocument(const EditorState& state);
 // Writes the layout drawn at twice its size as a PNG file at `path`.
 void _wcExport(EditorState& state, const WcLayout& layout, const WcStyle& style, const QString& path);
 // The preview as a new document of its size, in a new tab "WordCloud N".

@@ -1,6 +1,7 @@
 #include "ui/word_cloud_dialog.h"
 
 #include "core/editor_state.h"
+#include "generators/generator_output.h"
 #include "generators/word_cloud_output.h"
 #include "net/font_loader.h"
 #include "net/word_service.h"
@@ -176,7 +177,7 @@ WcSettings WordCloudDialog::snapshot()
     s.curveMode = WcCurveMode(m_curve->currentIndex());
     s.curveAmount = m_curveAmount->value();
     std::optional<QSize> document;
-    if (wcHasDocument(m_state))
+    if (generatorHasDocument(m_state))
         document = QSize(m_state.docW, m_state.docH);
     s.canvas = wcCanvasSize(m_canvasSize->currentData().toString(), document);
     s.seed = quint32(m_rng());
@@ -224,7 +225,7 @@ void WordCloudDialog::_wcRender()
 {
     if (m_layout.canvas.isEmpty()) {
         std::optional<QSize> document;
-        if (wcHasDocument(m_state))
+        if (generatorHasDocument(m_state))
             document = QSize(m_state.docW, m_state.docH);
         m_layout.canvas = wcCanvasSize(m_canvasSize->currentData().toString(), document);
     }
