@@ -1,12 +1,14 @@
 #include "selection/selection_refine.h"
 
 #include "core/canvas2d.h"
+#include "core/composite_cache.h"
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
 #include "core/layer_commands.h"
 #include "core/parallel.h"
 #include "selection/coverage_mask.h"
+#include "selection/edge_refine.h"
 #include "selection/selection_ops.h"
 
 #include <algorithm>
@@ -265,7 +267,14 @@ void applyRefineEdge(EditorState& state, const RefineEdgeSettings& settings)
     const int smooth = std::clamp(settings.smooth, 0, 20);
     const int feather = std::clamp(settings.feather, 0, 50);
     const int shift = std::clamp(settings.shift, -20, 20);
+    const int edge = std::clamp(settings.edge, 0, 20);
     QImage mask = coverageOf(state);
+    if (edge > 0) {
+        // The band lies within `edge` of the covered box; only that part of the picture is drawn.
+        const QRect band = coverageBounds(mask).adjusted(-3 * edge, -3 * edge, 3 * edge, 3 * edge) & mask.rect();
+        const TiledPicture& picture = mainComposite(state, band);
+        refineEdgeByColour(mask, [&picture](QRect r) { return picture.copy(r); }, edge);
+    }
     smoothCoverage(mask, smooth);
     if (shift > 0)
         dilateCoverage(mask, shift);
@@ -277,13 +286,14 @@ void applyRefineEdge(EditorState& state, const RefineEdgeSettings& settings)
     featherCoverage(mask, feather);
     Selection refined = before;
     refined.feather = feather;
-    const bool plainRect = before.type == Selection::Type::Rect && before.feather == 0 && smooth == 0 && feather <= 1;
+    const bool plainRect =
+        before.type == Selection::Type::Rect && before.feather == 0 && smooth == 0 && feather <= 1 && edge == 0;
     if (plainRect) {
         refined = Selection::of(Selection::Type::Rect, rect.x(), rect.y(), rect.width(), rect.height());
         refined.feather = feather;
     } else {
         // Feathering spreads the coverage beyond the box: the box then follows what is covered.
-        const QRect whole = feather > 1 ? (coverageBounds(mask) | rect.toAlignedRect()) & mask.rect()
+        const QRect whole = feather > 1 || edge > 0 ? (coverageBounds(mask) | rect.toAlignedRect()) & mask.rect()
                                         : rect.toAlignedRect() & mask.rect();
         refined = Selection::ofCoverage(mask.copy(whole), whole.topLeft(), feather);
     }

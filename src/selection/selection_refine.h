@@ -41,8 +41,9 @@ struct RefineEdgeSettings {
     int feather = 1; // 0..50 px
     int shift = 0;   // Contract/Expand, -20..20 px
     RefineOutput output = RefineOutput::Selection;
+    int edge = 0; // Edge Detection, 0..20 px: colour-aware refinement of the edge band
 };
-// The dialog's Apply: smooths, contracts or expands, feathers, then sends the result to the
+// The dialog's Apply: refines the edge band by colour, smooths, contracts or expands, feathers, then sends the result to the
 // output: the selection itself, a mask on the active layer ("Refine Edge" in history), or a new
 // layer holding the selected pixels of the active layer ("New Layer"). "Selection refined".
 void applyRefineEdge(EditorState& state, const RefineEdgeSettings& settings);

@@ -124,9 +124,6 @@ void showRefineEdgeDialog(QWidget* parent, EditorState& state)
     QSlider* feather = addSlider(form, "Feather", "refine-feather", 0, 50, 1, "px");
     QSlider* shift = addSlider(form, "Contract/Expand", "refine-shift", -20, 20, 0, "px");
     QSlider* edge = addSlider(form, "Edge Detection", "refine-edge", 0, 20, 0, "px");
-    // Edge detection needs a colour-aware refinement of the edge band, which is not built.
-    edge->setEnabled(false);
-    edge->setToolTip("Edge detection is not available yet");
     auto* output = new QComboBox;
     output->setObjectName("refine-output");
     output->addItems({"Selection", "Layer Mask", "New Layer"});
@@ -143,6 +140,7 @@ void showRefineEdgeDialog(QWidget* parent, EditorState& state)
     settings.smooth = smooth->value();
     settings.feather = feather->value();
     settings.shift = shift->value();
+    settings.edge = edge->value();
     settings.output = RefineOutput(output->currentIndex());
     applyRefineEdge(state, settings);
 }

@@ -211,6 +211,36 @@ TEST_F(SelectionRefine, OutputGoesToALayerMaskOrANewLayer)
     EXPECT_EQ(hooks.toasts.back(), "Selection refined");
 }
 
+TEST_F(SelectionRefine, EdgeDetectionMovesTheEdgeOntoTheNearestColourBoundary)
+{
+    // Red left of x = 100, blue from there; the selection stops 5 pixels short of the boundary.
+    Layer& bg = state.layers[0];
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            bg.canvas.image().setPixel(x, y, x < 100 ? 0xffd02020 : 0xff2040c0);
+    composite(state);
+    for (const int edge : {0, 8}) {
+        SCOPED_TRACE(edge);
+        state.selection = Selection::of(Selection::Type::Rect, 0, 0, 95, 150);
+        RefineEdgeSettings settings{0, 0, 0, RefineOutput::Selection};
+        settings.edge = edge;
+        applyRefineEdge(state, settings);
+        ASSERT_TRUE(state.selection);
+        const uint8_t* row = selectionMask(*state.selection, state.docW, state.docH).constScanLine(75);
+        EXPECT_EQ(row[40], 255);
+        EXPECT_EQ(row[160], 0);
+        if (edge == 0) {
+            EXPECT_EQ(row[94], 255);
+            EXPECT_EQ(row[95], 0);
+        } else {
+            for (const int x : {96, 97, 98, 99})
+                EXPECT_GE(row[x], 128) << x; // the red pixels the box left out
+            for (const int x : {100, 101, 103})
+                EXPECT_LE(row[x], 32) << x; // nothing of the blue side
+        }
+    }
+}
+
 TEST_F(SelectionRefine, QuickSelectionCoverageLastsOnlyAsLongAsItsSelection)
 {
     // Left half black, right half white.
