@@ -1,11 +1,14 @@
 // Retouching and colour-selection speed: clone and heal dabs (size 100) should cost the same on a
 // 6000 x 4000 photo as on a 600 x 400 one, since each reads one block of the cached composite;
-// the magic wand's scanline fill over a 24 MP photo; one quick-selection step.
+// the magic wand's scanline fill over a 24 MP photo; one quick-selection step; a Content-Aware
+// patch and Refine Edge's Edge Detection on large selections.
 #include "bench_support.h"
 #include "core/compositing.h"
 #include "core/document.h"
 #include "core/editor_state.h"
+#include "core/history.h"
 #include "selection/color_select.h"
+#include "selection/selection_refine.h"
 #include "tools/color_select_tools.h"
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
@@ -86,6 +89,42 @@ void BM_QuickSelectStep(benchmark::State& st)
     }
 }
 BENCHMARK(BM_QuickSelectStep)->Unit(benchmark::kMicrosecond);
+
+// A Content-Aware patch of a side x side selection dragged 1200 pixels across a 24 MP photo,
+// undone after each run.
+void BM_ContentAwarePatch(benchmark::State& st)
+{
+    const int side = int(st.range(0));
+    EditorState state;
+    makeDocument(state, bench::kBigW, bench::kBigH);
+    ToolController tools(state);
+    tools.setTool("patch");
+    setOptionValue(state, "opt-patch-mode", 1);
+    for (auto _ : st) {
+        state.selection = Selection::of(Selection::Type::Ellipse, 2000, 1500, side, side);
+        tools.press(at(2000, 1500));
+        tools.release(at(3200, 1500));
+        st.PauseTiming();
+        undo(state);
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ContentAwarePatch)->ArgName("side")->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Edge Detection at its largest radius around an ellipse covering most of a 24 MP photo.
+void BM_RefineEdgeDetection(benchmark::State& st)
+{
+    EditorState state;
+    makeDocument(state, bench::kBigW, bench::kBigH);
+    mainComposite(state);
+    RefineEdgeSettings settings{0, 0, 0, RefineOutput::Selection};
+    settings.edge = int(st.range(0));
+    for (auto _ : st) {
+        state.selection = Selection::of(Selection::Type::Ellipse, 500, 500, 5000, 3000);
+        applyRefineEdge(state, settings);
+    }
+}
+BENCHMARK(BM_RefineEdgeDetection)->ArgName("edge")->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "core/parallel.h"
+#include "imaging/membrane.h"
 #include "selection/coverage_mask.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
@@ -13,9 +15,43 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace tc {
 namespace {
+
+// Content-Aware: the source plus the smooth membrane that makes it meet the destination all
+// along the patch's border (seamless cloning), so the dragged texture takes on the colour and
+// shading around the patch. Pixels whose source is off the layer stay and take no part.
+void seamlessSource(const PixelBlock& dst, PixelBlock& src, const QImage& cover, const std::vector<bool>& onLayer)
+{
+    const int w = dst.width, h = dst.height;
+    std::vector<MembraneCell> cells(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            const bool inside = cover.isNull() || cover.constScanLine(y)[x] > 0;
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            cells[i] = !onLayer[i] ? MembraneCell::Free
+                     : inside && !border ? MembraneCell::Unknown
+                                         : MembraneCell::Fixed;
+        }
+    // Channels are independent problems; each writes only its own byte of the source.
+    parallelFor(0, 3, [&](int first, int last) {
+        for (int c = first; c < last; ++c) {
+            std::vector<float> offset(cells.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    offset[size_t(y) * size_t(w) + size_t(x)] = float(dst.at(x, y)[c]) - float(src.at(x, y)[c]);
+            solveMembrane(offset, cells, w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint8_t* s = src.at(x, y);
+                    s[c] = uint8_t(std::clamp(std::lround(s[c] + offset[size_t(y) * size_t(w) + size_t(x)]), 0L, 255L));
+                }
+        }
+    }, 1);
+}
 
 struct PatchState {
     double startX = 0, startY = 0;
@@ -86,7 +122,8 @@ public:
 
 private:
     // Blends the area under the moved rectangle into the rectangle, in the active layer's pixels
-    // by its position; the selection's coverage weighs the blend. Source pixels off the layer
+    // by its position; the selection's coverage weighs the blend. Content-Aware blends the
+    // seamless source instead. Source pixels off the layer
     // leave their destination pixels alone.
     static bool apply(EditorState& state, const QRectF& docRect, double dx, double dy)
     {
@@ -102,12 +139,18 @@ private:
         const double b = optionValue(state, "opt-patch-blend") / 100.0;
         const QImage cover = selectionCoverageIn(*state.selection, area, QPointF(layer->x, layer->y));
         PixelBlock out = layer->canvas.readPixels(area.x(), area.y(), area.width(), area.height());
-        const PixelBlock src = layer->canvas.readPixels(area.x() + shift.x(), area.y() + shift.y(), area.width(), area.height());
+        PixelBlock src = layer->canvas.readPixels(area.x() + shift.x(), area.y() + shift.y(), area.width(), area.height());
         const QRect sourceOnLayer = layer->canvas.rect().translated(-shift);
+        std::vector<bool> onLayer(size_t(out.width) * size_t(out.height));
+        for (int j = 0; j < out.height; ++j)
+            for (int i = 0; i < out.width; ++i)
+                onLayer[size_t(j) * size_t(out.width) + size_t(i)] = sourceOnLayer.contains(area.x() + i, area.y() + j);
+        if (optionValue(state, "opt-patch-mode") == 1)
+            seamlessSource(out, src, cover, onLayer);
         bool changed = false;
         for (int j = 0; j < out.height; ++j) {
             for (int i = 0; i < out.width; ++i) {
-                if (!sourceOnLayer.contains(area.x() + i, area.y() + j))
+                if (!onLayer[size_t(j) * size_t(out.width) + size_t(i)])
                     continue;
                 const double k = b * (cover.isNull() ? 1.0 : cover.constScanLine(j)[i] / 255.0);
                 if (k <= 0)

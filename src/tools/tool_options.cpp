@@ -19,6 +19,7 @@ constexpr std::array<std::string_view, 3> kShapes{"Rectangle", "Ellipse", "Line"
 constexpr std::array<std::string_view, 2> kAddSubtract{"Add", "Subtract"};
 constexpr std::array<std::string_view, 3> kSelectModes{"New", "Add", "Subtract"};
 constexpr std::array<std::string_view, 3> kLiquifyModes{"Push", "Bloat", "Pinch"};
+constexpr std::array<std::string_view, 2> kPatchModes{"Normal", "Content-Aware"};
 
 constexpr auto kMirrorChoices = [] {
     std::array<std::string_view, kSymmetries.size()> labels{};
@@ -73,6 +74,8 @@ constexpr OptionSpec kQuickSelect[] = {
 constexpr OptionSpec kPatch[] = {
     {"opt-patch-hint", "Select an area, then drag it over the region you want to clone from", K::Hint},
     {"opt-patch-blend", "Blend", K::Slider, 0, 100, 80},
+    {"opt-patch-mode", "Mode", K::Choice, 0, 1, 0, 0, kPatchModes,
+     "Content-Aware keeps the dragged area's texture and matches its colour to the patch's surroundings"},
 };
 constexpr OptionSpec kSelect[] = {
     {"opt-select-mode", "Mode", K::Choice, 0, 2, 0, 0, kSelectModes},

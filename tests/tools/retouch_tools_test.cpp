@@ -263,6 +263,39 @@ TEST_F(RetouchTools, PatchBlendsTheDraggedAreaAndIgnoresShortDragsAndOffLayerSou
     EXPECT_EQ(state.selection->bounds(), QRectF(10, 10, 20, 20));
 }
 
+TEST_F(RetouchTools, ContentAwarePatchMatchesTheSourceToTheSurroundings)
+{
+    // Red follows x, green follows y; a dark blot sits in the patch. The area 20 rows up has the
+    // same texture but is 20 levels less green: only Content-Aware takes that away.
+    Layer layer("Background", 100, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            layer.canvas.image().setPixel(x, y, qRgba(x, 100 + y, 90, 255));
+    for (int y = 25; y < 35; ++y)
+        for (int x = 45; x < 55; ++x)
+            layer.canvas.image().setPixel(x, y, qRgba(0, 0, 0, 255));
+    makeDocument(100, 60, {layer});
+    setOptionValue(state, "opt-patch-blend", 100);
+    struct Case {
+        int mode;
+        int green; // at the blot's centre
+    };
+    for (const Case c : {Case{0, 110}, Case{1, 130}}) {
+        SCOPED_TRACE(c.mode);
+        setOptionValue(state, "opt-patch-mode", c.mode);
+        state.selection = Selection::of(Selection::Type::Rect, 40, 20, 20, 20);
+        stroke("patch", {{50, 30}, {50, 10}});
+        const auto centre = rgbaAt(canvas(), 50, 30);
+        EXPECT_EQ(centre[0], 50);
+        EXPECT_NEAR(centre[1], c.green, 1);
+        if (c.mode == 1) {
+            for (const QPoint p : {QPoint(40, 20), QPoint(59, 39), QPoint(41, 30)})
+                EXPECT_NEAR(rgbaAt(canvas(), p.x(), p.y())[1], 100 + p.y(), 1) << p.x() << "," << p.y(); // no seam
+        }
+        undo(state);
+    }
+}
+
 TEST_F(RetouchTools, WandRectangleOnAScaledLayerIsTheForwardMapOfTheJoinedPixels)
 {
     Layer layer = solidLayer("Logo", 200, 100, 0xff3366cc, 300, 300);
