@@ -7,7 +7,10 @@
 
 namespace tc {
 
-CompositingPreview::CompositingPreview(EditorState& state) : m_state(state) {}
+CompositingPreview::CompositingPreview(EditorState& state)
+    : m_state(state), m_runner([this](Surface picture) { show(std::move(picture)); })
+{
+}
 
 CompositingPreview::~CompositingPreview()
 {
@@ -35,25 +38,60 @@ void CompositingPreview::preview(const CompositingValues& v)
         };
         setPendingEdit(m_state, m_pending);
     }
-    Surface s = m_pending->original;
-    if (v.defringe > 0)
-        defringe(s, v.defringe);
-    if (v.feather > 0)
-        softenEdges(s, v.feather);
-    if (v.colorMatch > 0 && m_state.layers.size() >= 2)
-        if (const auto target = backgroundMean(m_state, m_state.activeLayerIdx, false))
-            moveColoursToward(s, *target, v.colorMatch / 100.0, false);
-    if (v.colorTint > 0)
-        moveColoursToward(s, hexToRgb(v.tint.toStdString()).value_or(Rgb8{}), v.colorTint / 20.0, false);
-    if (v.edgeGlow > 0)
-        s = withEdgeGlow(s, v.glow, 2.0 * v.edgeGlow);
-    layer->canvas = s;
-    m_shown = s;
+    if (v.colorMatch > 0 && !m_matchTarget)
+        m_matchTarget.emplace(m_state.layers.size() >= 2 ? backgroundMean(m_state, m_state.activeLayerIdx, false)
+                                                         : std::nullopt);
+    const std::optional<Rgb8> match = v.colorMatch > 0 && m_matchTarget ? *m_matchTarget : std::nullopt;
+    const Rgb8 tint = hexToRgb(v.tint.toStdString()).value_or(Rgb8{});
+    m_runner.request([original = m_pending->original, v, match, tint](const Work& work) {
+        Surface s = original;
+        // Stale values are dropped between the effects.
+        if (v.defringe > 0)
+            defringe(s, v.defringe);
+        if (work.cancelled())
+            return Surface();
+        if (v.feather > 0)
+            softenEdges(s, v.feather);
+        if (work.cancelled())
+            return Surface();
+        if (match)
+            moveColoursToward(s, *match, v.colorMatch / 100.0, false);
+        if (v.colorTint > 0)
+            moveColoursToward(s, tint, v.colorTint / 20.0, false);
+        if (work.cancelled())
+            return Surface();
+        if (v.edgeGlow > 0)
+            s = withEdgeGlow(s, v.glow, 2.0 * v.edgeGlow);
+        return s;
+    });
+}
+
+void CompositingPreview::show(Surface picture)
+{
+    if (!m_pending)
+        return;
+    const int i = layerIndexOf(m_state, m_pending->layer);
+    if (i < 0)
+        return;
+    Layer& layer = m_state.layers[size_t(i)];
+    // Only a layer still showing the kept pixels or the last preview takes the new one.
+    if (!layer.canvas.sharesPixelsWith(m_pending->original) && !layer.canvas.sharesPixelsWith(m_shown))
+        return;
+    layer.canvas = picture;
+    m_shown = std::move(picture);
     composite(m_state);
+}
+
+void CompositingPreview::waitForPreview()
+{
+    m_runner.wait();
 }
 
 void CompositingPreview::apply()
 {
+    if (!m_pending)
+        return;
+    m_runner.wait();
     if (!m_pending)
         return;
     close();
@@ -91,6 +129,8 @@ void CompositingPreview::putBack()
 
 void CompositingPreview::close()
 {
+    m_runner.drop();
+    m_matchTarget.reset();
     setPendingEdit(m_state, nullptr);
     m_pending.reset();
     m_shown = Surface();

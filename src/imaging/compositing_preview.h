@@ -2,11 +2,14 @@
 
 #include "core/layer.h"
 #include "core/pending_edit.h"
+#include "imaging/compositing_tools.h"
+#include "imaging/preview_runner.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tc {
 
@@ -23,7 +26,8 @@ struct CompositingValues {
 // pile up. It is a pending edit of the document: switching layers, undo, redo, tabs and document
 // replacement put the kept pixels back first (as Reset does, without a notification); any other
 // recorded edit records the preview first as "Compositing". Nothing is written into a layer
-// that no longer shows the preview.
+// that no longer shows the preview. The effects are computed by a PreviewRunner, so dragging a
+// slider over a large layer leaves the interface free; only the newest values are shown.
 class CompositingPreview {
 public:
     explicit CompositingPreview(EditorState& state);
@@ -37,7 +41,9 @@ public:
     // _compPreview: the active layer from its kept pixels with the five effects, in order
     // defringe, feather, colour match, tint, edge glow.
     void preview(const CompositingValues& values);
-    // _compApply: keeps the preview and records "Compositing".
+    // Blocks until the newest values are shown (tests, and Apply).
+    void waitForPreview();
+    // _compApply: keeps the newest preview and records "Compositing".
     void apply();
     // _compReset: puts the kept pixels back; no history.
     void reset();
@@ -48,6 +54,7 @@ public:
     std::function<void()> ended;
 
 private:
+    void show(Surface picture);
     void putBack();
     void close();
     void recordFirst(EditorState& state);
@@ -55,6 +62,9 @@ private:
     EditorState& m_state;
     std::shared_ptr<PendingEdit> m_pending;
     Surface m_shown; // what the layer shows while previewing
+    // Colour match's target, the mean of what lies below, taken once per preview.
+    std::optional<std::optional<Rgb8>> m_matchTarget;
+    PreviewRunner m_runner;
 };
 
 } // namespace tc

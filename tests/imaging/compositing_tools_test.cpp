@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace tc {
@@ -126,7 +128,11 @@ protected:
         makeDocument(10, 10, {solidLayer("A", 10, 10, 0xffffffff), solidLayer("B", 10, 10, 0xff000000)});
         preview.ended = [this] { ++ended; };
     }
-    void tintRed() { preview.preview(CompositingValues{0, 0, 0, 20, 0, "#ff8844", "#ff0000"}); }
+    void tintRed()
+    {
+        preview.preview(CompositingValues{0, 0, 0, 20, 0, "#ff8844", "#ff0000"});
+        preview.waitForPreview();
+    }
     std::array<int, 4> a() { return rgbaAt(state.layers[0].canvas, 5, 5); }
 
     CompositingPreview preview{state};
@@ -145,6 +151,15 @@ TEST_F(CompositingSliders, ChangesRestartFromTheKeptPixelsAndSwitchingLayersPuts
     EXPECT_FALSE(preview.isOpen());
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(historyLabels(state), (QStringList{"New Document"}));
+
+    // A preview still being computed when its layer is switched away never lands.
+    state.activeLayerIdx = 0;
+    preview.preview(CompositingValues{0, 0, 0, 20, 0, "#ff8844", "#ff0000"});
+    state.activeLayerIdx = 1;
+    preview.activeLayerChanged();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(a(), white);
 }
 
 TEST_F(CompositingSliders, UndoAndDocumentChangesNeverMeetPreviewPixels)
