@@ -60,5 +60,50 @@ TEST_F(HeroShot, AProductIsPlacedBlendedAndGivenTheShadowAsSetEvenAtZero)
     EXPECT_EQ(hooks.toasts.back(), "Hero shot created! Adjust layers as needed.");
 }
 
+TEST_F(HeroShot, BackgroundTypesAndImageFits)
+{
+    // A 100 x 50 picture: red on the left half, blue on the right.
+    Surface picture(100, 50);
+    picture.fill(0xffff0000);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 50; x < 100; ++x)
+            picture.image().setPixel(x, y, 0xff0000ff);
+    const std::array<int, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255}, clear{0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        HeroBackground type;
+        HeroFit fit;
+        int darken;
+        QPoint at;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {"solid", HeroBackground::Solid, HeroFit::Cover, 0, {10, 10}, {0x33, 0x66, 0x99, 255}},
+        {"cover fills the height, cut at the sides", HeroBackground::Image, HeroFit::Cover, 0, {5, 195}, red},
+        {"cover keeps the middle", HeroBackground::Image, HeroFit::Cover, 0, {195, 5}, blue},
+        {"contain leaves bands above and below", HeroBackground::Image, HeroFit::Contain, 0, {100, 20}, clear},
+        {"contain shows the whole width", HeroBackground::Image, HeroFit::Contain, 0, {5, 100}, red},
+        {"stretch", HeroBackground::Image, HeroFit::Stretch, 0, {195, 195}, blue},
+        {"darkened by half", HeroBackground::Image, HeroFit::Stretch, 50, {5, 5}, {128, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroSettings s;
+        s.background = c.type;
+        s.solid = "#336699";
+        s.backgroundImage = picture;
+        s.fit = c.fit;
+        s.darken = c.darken;
+        const Surface out = heroBackground(s, 200, 200);
+        const auto got = rgbaAt(out, c.at.x(), c.at.y());
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[size_t(k)], c.expected[size_t(k)], 1) << k;
+    }
+    HeroSettings gradient; // the default three-stop gradient, top to bottom
+    const Surface out = heroBackground(gradient, 50, 200);
+    EXPECT_EQ(rgbaAt(out, 25, 0), (std::array<int, 4>{0x0f, 0x0c, 0x29, 255}));
+    EXPECT_NEAR(rgbaAt(out, 25, 199)[2], 0x3e, 2);
+}
+
 } // namespace
 } // namespace tc

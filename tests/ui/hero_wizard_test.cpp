@@ -3,6 +3,12 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -45,6 +51,53 @@ TEST(HeroWizardUi, OpensByKeyOnTheWelcomeScreenKeepsItsFieldsAndBuilds)
     EXPECT_TRUE(window.state().editorShown);
     EXPECT_EQ(window.state().docW, 900);
     EXPECT_EQ(window.state().docH, 720);
+}
+
+TEST(HeroWizardUi, DropZonesTakePicturesAndIgnoreWhatDoesNotDecode)
+{
+    EditorState state;
+    HeroWizard wizard(state, [] { return QString(); });
+    wizard.showHeroWizard();
+    QTemporaryDir dir;
+    QImage cutout(40, 30, QImage::Format_ARGB32);
+    cutout.fill(Qt::transparent);
+    const QString png = dir.filePath("cutout.png");
+    ASSERT_TRUE(cutout.save(png));
+    const QString text = dir.filePath("notes.png"); // named as a picture, but text
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&wizard, &enter); // a drop follows an accepted entry
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&wizard, &event);
+        return event.isAccepted();
+    };
+    auto* product = wizard.findChild<QPushButton*>("hero-product-drop");
+    auto* background = wizard.findChild<QPushButton*>("hero-bg-drop");
+    ASSERT_TRUE(product && background);
+
+    wizard._heroGoStep(3);
+    const QString before = product->text();
+    EXPECT_FALSE(drop(text));
+    EXPECT_EQ(product->text(), before);
+    EXPECT_FALSE(wizard.settings().product);
+    EXPECT_TRUE(drop(png));
+    ASSERT_TRUE(wizard.settings().product);
+    EXPECT_EQ(wizard.settings().product->size(), QSize(40, 30));
+    EXPECT_EQ(product->text(), QString::fromUtf8("\u2713 cutout.png 40\u00d730 (has transparency) \u2014 click to change"));
+
+    wizard._heroGoStep(2); // the same drop now lands in the background zone
+    EXPECT_TRUE(drop(png));
+    ASSERT_TRUE(wizard.settings().backgroundImage);
+    EXPECT_TRUE(background->text().startsWith(QString::fromUtf8("\u2713 cutout.png 40\u00d730 \u2014")));
 }
 
 } // namespace
