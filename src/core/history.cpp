@@ -148,6 +148,9 @@ LayerId maskOverlayLayer(const EditorState& state)
 void pushHistory(EditorState& state, const QString& label)
 {
     _settlePendingEdit(state, PendingEditMoment::Record);
+    // A liquify warp still pending becomes part of this entry (liquify records its own before
+    // dropping the backup), so its Cancel never puts back pixels from before a later edit.
+    state._liqBackup.reset();
     _markDirty(state);
     if (state.historyIdx + 1 < int(state.history.size()))
         state.history.erase(state.history.begin() + (state.historyIdx + 1), state.history.end());

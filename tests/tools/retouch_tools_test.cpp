@@ -195,6 +195,15 @@ TEST_F(RetouchTools, LiquifyCancelRestoresTheLayerExactly)
     EXPECT_EQ(state.tool, "move");
     EXPECT_EQ(hooks.toasts.back(), "Liquify cancelled");
     EXPECT_EQ(state.history.size(), 1u);
+
+    // Another edit recorded while a warp is pending keeps it: Cancel then has nothing to undo.
+    tools.setTool("liquify");
+    stroke("liquify", {{60, 60}, {64, 62}, {70, 60}});
+    state.layers[0].canvas.fill(0xff336699); // an edit of the layer from elsewhere, say a filter
+    pushHistory(state, "Invert");
+    cancelLiquify(state);
+    EXPECT_EQ(canvas().pixel(5, 5), 0xff336699u);
+    EXPECT_EQ(historyLabels(state).back(), "Invert");
 }
 
 TEST_F(RetouchTools, SlowPushDoesNothingWhileBloatChangesEveryMove)
