@@ -638,4 +638,16 @@ void _drawPixelGrid(QPainter& p, const EditorState& state, const ViewGeometry& v
     p.restore();
 }
 
+QString paintRefusal(const EditorState& state)
+{
+    const Layer* layer = getActiveLayer(state);
+    if (!layer)
+        return {};
+    if (layer->isGroup)
+        return "A group has no pixels \u2014 choose a layer to paint on";
+    if (!layer->visible)
+        return "This layer is hidden \u2014 show it to paint on it";
+    return {};
+}
+
 } // namespace tc

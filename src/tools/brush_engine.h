@@ -94,6 +94,10 @@ struct BrushStroke {
     std::vector<int> selectedBefore;
 };
 
+// Why the active layer cannot take paint (or any tool that writes its pixels), or nothing when
+// it can: paint on a hidden layer would not show, and a group header has no pixels.
+QString paintRefusal(const EditorState& state);
+
 // A layer whose name begins with "Paint" or "Brush".
 bool isPaintLayerName(const QString& name);
 // Whether a surface holds picture content: more than 20 of the 625 alpha values sampled from

@@ -157,6 +157,10 @@ public:
     PressResult press(EditorState& state, const PointerEvent& e) override
     {
         const Layer* layer = getActiveLayer(state);
+        if (const QString refusal = paintRefusal(state); !refusal.isEmpty()) {
+            toast(state, refusal);
+            return PressResult::Done;
+        }
         if (!layer || layer->isGroup || layer->canvas.isNull())
             return PressResult::Done;
         if (!state._liqBackup || state._liqBackup->layer != layer->id) {

@@ -6,20 +6,6 @@
 namespace tc {
 namespace {
 
-// Why the active layer cannot take paint, or nothing when it can. Paint on a hidden layer
-// would not show, and a group header has no pixels.
-QString paintRefusal(const EditorState& state)
-{
-    const Layer* layer = getActiveLayer(state);
-    if (!layer)
-        return {};
-    if (layer->isGroup)
-        return "A group has no pixels \u2014 choose a layer to paint on";
-    if (!layer->visible)
-        return "This layer is hidden \u2014 show it to paint on it";
-    return {};
-}
-
 // The brush, the eraser and the pencil: one stroke from press to release through the brush
 // engine. The stroke lives here, not in the editor state; it ends with its gesture or when the
 // tool stops being current. A Shift-press starts the stroke with a straight line from where the

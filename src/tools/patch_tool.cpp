@@ -5,6 +5,7 @@
 #include "core/parallel.h"
 #include "imaging/membrane.h"
 #include "selection/coverage_mask.h"
+#include "tools/brush_engine.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
@@ -67,6 +68,10 @@ public:
             return PressResult::Done;
         if (!state.selection) {
             toast(state, "Make a selection first, then switch to Patch tool");
+            return PressResult::Done;
+        }
+        if (const QString refusal = paintRefusal(state); !refusal.isEmpty()) {
+            toast(state, refusal);
             return PressResult::Done;
         }
         m_patch = PatchState{e.docX, e.docY, state.selection->bounds(), e.doc()};

@@ -3,6 +3,7 @@
 #include "core/compositing.h"
 #include "core/editor_state.h"
 #include "core/history.h"
+#include "tools/brush_engine.h"
 #include "tools/retouch_dabs.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
@@ -45,6 +46,10 @@ public:
         Layer* layer = getActiveLayer(state);
         if (usesSource(m_kind) && !pickSource(state, e))
             return PressResult::Done;
+        if (const QString refusal = paintRefusal(state); !refusal.isEmpty()) {
+            toast(state, refusal);
+            return PressResult::Done;
+        }
         if (!layer || layer->isGroup || layer->canvas.isNull())
             return PressResult::Done;
         m_layer = layer->id;

@@ -206,6 +206,25 @@ TEST_F(RetouchTools, LiquifyCancelRestoresTheLayerExactly)
     EXPECT_EQ(historyLabels(state).back(), "Invert");
 }
 
+TEST_F(RetouchTools, EveryRetouchToolRefusesAHiddenLayer)
+{
+    makeDocument(120, 120, {coordinateLayer("Background", 120, 120)});
+    state.layers[0].visible = false;
+    state.selection = Selection::of(Selection::Type::Rect, 10, 10, 30, 30);
+    const Surface before = canvas();
+    for (const char* tool : {"clone-stamp", "heal", "dodge", "burn", "smudge", "blur-brush", "liquify", "patch"}) {
+        SCOPED_TRACE(tool);
+        tools.setTool(tool);
+        tools.press(at({20, 20}, Qt::AltModifier)); // a source, for the tools that take one
+        tools.release(at({20, 20}, Qt::AltModifier));
+        hooks.toasts.clear();
+        stroke(tool, {{20, 20}, {60, 50}, {80, 60}});
+        EXPECT_EQ(hooks.toasts.value(0), QString::fromUtf8("This layer is hidden \u2014 show it to paint on it"));
+        EXPECT_TRUE(canvas().sharesPixelsWith(before));
+    }
+    EXPECT_EQ(state.history.size(), 1u);
+}
+
 TEST_F(RetouchTools, SlowPushDoesNothingWhileBloatChangesEveryMove)
 {
     makeDocument(120, 120, {coordinateLayer("Background", 120, 120)});
