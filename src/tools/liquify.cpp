@@ -7,6 +7,7 @@
 #include "tools/retouch_dabs.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
+#include "imaging/filter_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,7 @@ public:
     PressResult press(EditorState& state, const PointerEvent& e) override
     {
         const Layer* layer = getActiveLayer(state);
-        if (!layer || layer->isGroup || layer->canvas.isNull())
+        if (!layer || layer->isGroup || layer->canvas.isNull() || refusesSmartFilterLayer(state))
             return PressResult::Done;
         if (!state._liqBackup || state._liqBackup->layer != layer->id) {
             settleLiquify(state);

@@ -6,6 +6,7 @@
 #include "tools/retouch_dabs.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
+#include "imaging/filter_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ public:
     {
         Layer* layer = getActiveLayer(state);
         if (usesSource(m_kind) && !pickSource(state, e))
+            return PressResult::Done;
+        if (refusesSmartFilterLayer(state))
             return PressResult::Done;
         if (!layer || layer->isGroup || layer->canvas.isNull())
             return PressResult::Done;
