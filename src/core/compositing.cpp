@@ -23,14 +23,14 @@ StyledLayerRenderer g_styledRenderer = nullptr;
 std::map<std::string, AdjustmentRenderer, std::less<>>& adjustments()
 {
     static std::map<std::string, AdjustmentRenderer, std::less<>> table{
-        {"invert", [](Surface& target, const Params&) {
-             uint32_t* base = target.bits();
-             const int stride = target.stride(), w = target.width();
+        {"invert", [](Surface& target, const Params&, QRect area) {
+             uint32_t* base = target.bits(area);
+             const int stride = target.stride();
              // Premultiplied inversion of the colour: a - c per channel.
-             parallelFor(0, target.height(), [&](int y0, int y1) {
+             parallelFor(area.top(), area.bottom() + 1, [&](int y0, int y1) {
                  for (int y = y0; y < y1; ++y) {
                      uint32_t* row = base + size_t(y) * stride;
-                     for (int x = 0; x < w; ++x) {
+                     for (int x = area.left(); x <= area.right(); ++x) {
                          const uint32_t p = row[x], a = alphaOf(p);
                          row[x] = packArgb(a, a - redOf(p), a - greenOf(p), a - blueOf(p));
                      }
@@ -646,11 +646,12 @@ void registerAdjustment(std::string_view type, AdjustmentRenderer renderer)
     adjustments()[std::string(type)] = renderer;
 }
 
-void _applyAdjustment(Surface& target, const Layer& layer)
+void _applyAdjustment(Surface& target, const Layer& layer, QRect area)
 {
+    area = area.isEmpty() ? target.rect() : area & target.rect();
     const auto it = adjustments().find(layer.adjType);
-    if (it != adjustments().end())
-        it->second(target, layer.adjParams);
+    if (it != adjustments().end() && !area.isEmpty())
+        it->second(target, layer.adjParams, area);
 }
 
 Surface _getTempCanvas(EditorState& state, int w, int h)
@@ -707,10 +708,12 @@ void _drawLayers(EditorState& state, Canvas2D& target, bool fast)
     }
     drawDirectRun(target.surface(), run);
     target.restore();
+    // Callers composite a region by drawing onto a surface of that region (a tile, the visible
+    // part of the view): the target is what the adjustments go over.
     if (!fast) {
         for (const Layer& layer : state.layers)
             if (layer.visible && layer.isAdjustment)
-                _applyAdjustment(target.surface(), layer);
+                _applyAdjustment(target.surface(), layer, target.surface().rect());
     }
 }
 
@@ -747,6 +750,11 @@ void _doComposite(EditorState& state)
     } else if (!state._interacting && state._fastPicture) {
         state._fastPicture = false;
         dirty = doc;
+    }
+    // Any redraw ends a comparison that was only asked to show (from the menu).
+    if (state._showingBefore) {
+        state._showingBefore = false;
+        notify(state, DocumentChange::Kind::Overlays);
     }
     if (dirty.isEmpty())
         return;

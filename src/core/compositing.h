@@ -81,10 +81,12 @@ bool _drawsWithStyles(const Layer& layer);
 bool _drawLayerWithStyles(EditorState& state, Canvas2D& target, const Layer& layer, const Surface& image, double docX,
                           double docY, bool fast);
 
-// Applies an adjustment type to every pixel of a composited surface.
-using AdjustmentRenderer = void (*)(Surface& target, const Params& params);
+// Applies an adjustment type to the pixels of a composited surface inside `area` (target pixels):
+// what is being composited, the whole target for an export.
+using AdjustmentRenderer = void (*)(Surface& target, const Params& params, QRect area);
 void registerAdjustment(std::string_view type, AdjustmentRenderer renderer);
-void _applyAdjustment(Surface& target, const Layer& layer);
+// `area` empty: the whole target. An unregistered type changes nothing.
+void _applyAdjustment(Surface& target, const Layer& layer, QRect area = {});
 
 // The quick-effect tone filter string, e.g. "brightness(1.200) contrast(1.000) saturate(0.500)";
 // "none" when all three are 0.

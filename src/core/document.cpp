@@ -139,6 +139,9 @@ void replaceDocument(EditorState& state, DocumentReplacement r)
     state.editingMask = false;
     _dropUnfinishedGestures(state);
     state._projectFile.clear();
+    // The comparison belongs to the picture it was taken of; an opened image takes a new one.
+    state._beforeSnapshot = Surface();
+    state._showingBefore = false;
     if (r.clearSelection) {
         state.selection.reset();
         notify(state, DocumentChange::Kind::Selection);

@@ -23,6 +23,7 @@
 namespace tc {
 
 class PixelVersion;
+struct SmartFilterRenders;
 struct StyledLayerCache;
 
 // A layer as history records it: every field of the layer, with each surface held as a
@@ -70,6 +71,7 @@ struct ProjectTab {
     int activeLayerIdx = 0;
     double zoom = 1, panX = 0, panY = 0;
     QString fgColor = "#ffffff", bgColor = "#000000";
+    Surface _beforeSnapshot; // see EditorState::_beforeSnapshot
     // Only on a smart-object source tab: the tab and layer it writes back to when closed.
     // The layer is held by identity: its index changes as layers are added, moved or deleted
     // while the source is being edited.
@@ -210,6 +212,15 @@ struct EditorState {
     std::vector<Surface> _tempPool;
     // What the layer-styles renderer keeps between redraws (its own type; created on first use).
     std::shared_ptr<StyledLayerCache> _styleCache;
+
+    // ---- non-destructive editing ----
+    int _ndFilterId = 0; // the last smart-filter id given, shared by all layers; it only grows
+    // Smart-filter renders running on workers (their library's own type; created on first use).
+    std::shared_ptr<SmartFilterRenders> _ndRenders;
+    // The picture as it was when the image was opened, for the before/after comparison; null
+    // when there is none. Each tab keeps its own (copy-on-write, so parking costs nothing).
+    Surface _beforeSnapshot;
+    bool _showingBefore = false;
 
     // ---- files ----
     bool _isDirty = false;

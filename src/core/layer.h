@@ -72,6 +72,10 @@ struct DerivedSurface {
     DerivedSurface& operator=(const DerivedSurface&) { return *this; }
 };
 
+// Why the pixels of a layer with smart filters are not painted, filtered or retouched: the next
+// re-render would start again from the saved pixels and drop the change.
+inline constexpr const char* kSmartFilterRefusal = "Layer has smart filters \u2014 rasterize it or edit a new layer";
+
 // Longer names are cut to this many characters when they are given (loading, renaming).
 inline constexpr int kMaxLayerNameLength = 255;
 
@@ -108,6 +112,8 @@ struct Layer {
     bool isText() const { return textData != nullptr; }
     // A layer whose own pixels are drawn: not a group header, not an adjustment.
     bool isPixelLayer() const { return !isGroup && !isAdjustment; }
+    // Its pixels are a smart-filter stack's rendering of _ndOriginal (the stack may be empty).
+    bool hasSmartFilters() const { return _ndOriginal.has_value(); }
 
     // Rectangle the layer covers in the document, with its quick-effect scale about the surface
     // centre (rotation not included).

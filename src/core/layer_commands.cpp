@@ -358,6 +358,9 @@ void rotateLayer(EditorState& state, int degrees)
         Layer& l = state.layers[i];
         const int sw = l.width(), sh = l.height();
         l.canvas = quarterTurn(l.canvas, turns);
+        // A smart-filter stack renders from its saved pixels: they turn with the layer.
+        if (l._ndOriginal)
+            l._ndOriginal = quarterTurn(*l._ndOriginal, turns);
         // Halves round away from zero, so turning back returns to the same place.
         l.x += std::round((sw - l.width()) / 2.0);
         l.y += std::round((sh - l.height()) / 2.0);
@@ -378,6 +381,8 @@ void flipLayer(EditorState& state, FlipDirection direction)
     for (int i : targets) {
         Layer& l = state.layers[i];
         l.canvas = Surface::fromImage(l.canvas.image().mirrored(h, !h));
+        if (l._ndOriginal)
+            l._ndOriginal = Surface::fromImage(l._ndOriginal->image().mirrored(h, !h));
     }
     composite(state);
     pushHistory(state, "Flip " + QString::number(targets.size()) + " layer(s) " + (h ? "Horizontal" : "Vertical"));
@@ -436,13 +441,16 @@ void fitLayerToCanvas(EditorState& state)
         return;
     }
     const int nw = std::max(1, int(std::lround(w * ratio))), nh = std::max(1, int(std::lround(h * ratio)));
-    Surface scaled(nw, nh);
-    {
+    const auto resized = [nw, nh](const Surface& from) {
+        Surface scaled(nw, nh);
         Canvas2D c(scaled);
         c.setImageSmoothingQuality(SmoothingQuality::High);
-        c.drawImage(l->canvas, 0, 0, nw, nh);
-    }
-    l->canvas = scaled;
+        c.drawImage(from, 0, 0, nw, nh);
+        return scaled;
+    };
+    l->canvas = resized(l->canvas);
+    if (l->_ndOriginal)
+        l->_ndOriginal = resized(*l->_ndOriginal);
     l->x = std::round((state.docW - nw) / 2.0);
     l->y = std::round((state.docH - nh) / 2.0);
     notify(state, Kind::LayersPanel);
@@ -472,7 +480,9 @@ void rasterizeSmartObject(EditorState& state)
     Layer* l = getActiveLayer(state);
     if (!l)
         return;
-    if (!l->isSmartObject) {
+    // A smart-filter stack rasterizes too: its refusal of pixel edits says to.
+    const bool smartObject = l->isSmartObject;
+    if (!smartObject && !l->hasSmartFilters()) {
         toast(state, "Not a smart object");
         return;
     }
@@ -483,7 +493,7 @@ void rasterizeSmartObject(EditorState& state)
     notify(state, Kind::FilterStackPanel);
     notify(state, Kind::LayersPanel);
     pushHistory(state, "Rasterize");
-    toast(state, "Smart Object rasterized");
+    toast(state, smartObject ? "Smart Object rasterized" : "Smart filters rasterized");
 }
 
 void linkSelectedLayers(EditorState& state)

@@ -47,6 +47,9 @@ void applyLayerWarp(Layer& layer, const Surface& startCanvasRef, const std::opti
     const Surface startCanvas = startCanvasRef;
     const std::optional<Surface> startMask = startMaskRef;
     layer.canvas = warp.render(startCanvas);
+    // A smart-filter stack's saved pixels take the same change (they never change mid-gesture).
+    if (layer._ndOriginal && layer._ndOriginal->size() == startCanvas.size())
+        layer._ndOriginal = warp.render(*layer._ndOriginal);
     if (startMask) {
         Surface mask = warp.render(conformMask(*startMask, startCanvas.size()));
         makeMaskOpaque(mask);

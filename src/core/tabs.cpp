@@ -56,6 +56,8 @@ void resetDocument(EditorState& state, int w, int h, std::vector<Layer> layers)
     _dropUnfinishedGestures(state);
     state._projectFile.clear();
     state._placeholder = false;
+    state._beforeSnapshot = Surface();
+    state._showingBefore = false;
     notify(state, Kind::Selection);
 }
 
@@ -187,6 +189,7 @@ ProjectTab _snapshotProject(const EditorState& state)
     tab.bgColor = state.bgColor;
     tab._projectFile = state._projectFile;
     tab._placeholder = state._placeholder;
+    tab._beforeSnapshot = state._beforeSnapshot;
     return tab;
 }
 
@@ -217,6 +220,7 @@ void _restoreProject(EditorState& state, const ProjectTab& tab)
     state.panY = tab.panY;
     state.wsActiveProjectId = tab.projectId;
     state._projectFile = tab._projectFile;
+    state._beforeSnapshot = tab._beforeSnapshot;
 
     updateCanvasSize(state);
     notify(state, Kind::LayersPanel);

@@ -4,6 +4,7 @@
 #include "styles/style_render.h"
 #include "text/text_codec.h"
 #include "host/update_check.h"
+#include "imaging/adjustment_layers.h"
 #include "net/system_fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
         tc::registerTextDataCodec();
         // Styled layers draw, and travel in project files, everywhere: the editor, exports.
         tc::registerLayerStyles();
+        // Adjustment layers draw and smart-filter stacks travel in project files everywhere.
+        tc::registerAdjustmentLayers();
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);

@@ -100,8 +100,19 @@ bool commitRun(EditorState& state, Layer& layer, const FilterInfo& info, QRect r
 
 } // namespace
 
+bool refusesSmartFilterLayer(EditorState& state)
+{
+    const Layer* layer = getActiveLayer(state);
+    if (!layer || !layer->hasSmartFilters())
+        return false;
+    toast(state, kSmartFilterRefusal);
+    return true;
+}
+
 bool runFilterNow(EditorState& state, std::string_view type, const FilterSettings* settings)
 {
+    if (refusesSmartFilterLayer(state))
+        return false;
     auto run = prepareRun(state, type, settings);
     if (!run)
         return false;
@@ -117,6 +128,8 @@ bool runFilterNow(EditorState& state, std::string_view type, const FilterSetting
 
 void runFilterTask(EditorState& state, std::string_view type)
 {
+    if (refusesSmartFilterLayer(state))
+        return;
     auto prepared = prepareRun(state, type, nullptr);
     if (!prepared)
         return;
@@ -197,6 +210,8 @@ Surface contentAwareFilled(const Surface& source, QRect rect, uint64_t seed)
 
 void contentAwareFill(EditorState& state, uint64_t seed)
 {
+    if (refusesSmartFilterLayer(state))
+        return;
     if (!state.selection) {
         toast(state, "Make a selection first");
         return;

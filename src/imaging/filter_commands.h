@@ -38,6 +38,10 @@ std::optional<FilterTarget> filterTarget(const EditorState& state, FilterArea ar
 // quick-effect transform and widened by its effect reach.
 QRect documentRectOf(const Layer& layer, QRect region);
 
+// Says kSmartFilterRefusal when the active layer's pixels are a smart-filter stack's rendering,
+// which filters and retouching leave alone.
+bool refusesSmartFilterLayer(EditorState& state);
+
 // Runs a filter on the active layer at once, on the calling thread, with `settings` (the dialog's
 // defaults when not given); redraws what changed, records the filter's title and shows its
 // notification. False, with nothing changed or recorded, for an unknown type or when there is no

@@ -218,6 +218,24 @@ FilterOutcome runArea(FilterRun& run, Work& work, FilterScratch* scratch)
 
 } // namespace
 
+void applyPixelFn(Surface& target, QRect area, const PixelFn& fn)
+{
+    area &= target.rect();
+    if (area.isEmpty() || !fn)
+        return;
+    uint32_t* bits = target.bits(area);
+    const int w = area.width(), stride = target.stride();
+    parallelFor(area.top(), area.bottom() + 1, [&](int y0, int y1) {
+        std::vector<uint8_t> buffer(size_t(w) * 4);
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = bits + size_t(y) * stride + area.left();
+            readRow(row, buffer.data(), w);
+            fn(buffer.data(), w, 0, y - area.top());
+            storeRow(buffer.data(), row, nullptr, row, w);
+        }
+    }, 16);
+}
+
 FilterOutcome runFilter(FilterRun& run, Work& work, FilterScratch* scratch)
 {
     if (!run.info || run.source.isNull() || run.region.isEmpty() || !run.source.rect().contains(run.region))

@@ -114,6 +114,10 @@ struct FilterOutcome {
     Surface pixels; // Changed: the whole surface, the region filtered
 };
 
+// Runs a per-pixel function over `area` of premultiplied pixels in place, rows spread over
+// parallelFor: the adjustment pass over a composited picture.
+void applyPixelFn(Surface& target, QRect area, const PixelFn& fn);
+
 // Runs on the calling thread (spreading bands over parallelFor). Safe on a worker: it only reads
 // `run.source` and writes surfaces of its own.
 FilterOutcome runFilter(FilterRun& run, Work& work, FilterScratch* scratch = nullptr);

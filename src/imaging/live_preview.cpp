@@ -28,7 +28,7 @@ LivePreview::~LivePreview()
 std::unique_ptr<LivePreview> LivePreview::open(EditorState& state, std::string_view type)
 {
     const FilterInfo* info = findFilter(type);
-    if (!info)
+    if (!info || refusesSmartFilterLayer(state))
         return nullptr;
     const auto target = filterTarget(state, info->area);
     if (!target)

@@ -2,6 +2,7 @@
 
 #include "io/save_file.h"
 
+#include "core/before_after.h"
 #include "core/canvas2d.h"
 #include "core/compositing.h"
 #include "core/document.h"
@@ -318,6 +319,7 @@ void _openDecodedImage(EditorState& state, const QString& fileName, Surface imag
     replacement.clearSelection = true;
     replacement.historyLabel = !historyLabel.isEmpty() ? historyLabel : psd ? "Import PSD" : "Open Image";
     replaceDocument(state, std::move(replacement));
+    _saveBeforeSnapshot(state);
 
     if (!hadTabs) {
         // The first document takes the tab the editor made when it was first shown.

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr const char* kBadProject = kErrorLoadingProject;
 
 TextDataCodec g_textCodec;
 LayerStylesCodec g_stylesCodec;
+NonDestructiveCodec g_ndCodec;
 std::mutex g_textCodecMutex;
 
 // ---- encoded image cache ----
@@ -144,6 +146,14 @@ QJsonObject fxToJson(const LayerFx& fx)
     };
 }
 
+QJsonObject paramsToJson(const Params& params)
+{
+    QJsonObject out;
+    for (const auto& [key, value] : params)
+        out.insert(QString::fromStdString(key), finiteOrZero(value));
+    return out;
+}
+
 bool writeAll(QIODevice& out, const QByteArray& bytes)
 {
     return out.write(bytes) == bytes.size();
@@ -168,6 +178,20 @@ bool writeLayer(QIODevice& out, const Layer& layer, const ImageValueWriter& writ
         fields.insert("styles", styles.toJson(*layer.styles));
     if (layer.clippedTo)
         fields.insert("clippedTo", true);
+    const bool nonDestructive = nonDestructiveCodec().readAdjustment != nullptr;
+    if (nonDestructive && layer.isAdjustment) {
+        fields.insert("isAdjustment", true);
+        fields.insert("adjType", QString::fromStdString(layer.adjType));
+        fields.insert("adjParams", paramsToJson(layer.adjParams));
+    }
+    const bool hasStack = nonDestructive && layer._ndOriginal && !layer._ndOriginal->isNull();
+    if (hasStack) {
+        QJsonArray records;
+        for (const NDFilter& f : layer.ndFilters)
+            records.append(QJsonObject{{"id", f.id}, {"type", QString::fromStdString(f.type)}, {"name", f.name},
+                                       {"params", paramsToJson(f.params)}, {"enabled", f.enabled}});
+        fields.insert("ndFilters", records);
+    }
     // The small fields go through Qt's serialiser; the images are streamed after them.
     QByteArray head = QJsonDocument(fields).toJson(QJsonDocument::Compact);
     head.chop(1);
@@ -183,6 +207,8 @@ bool writeLayer(QIODevice& out, const Layer& layer, const ImageValueWriter& writ
     } else if (!writeAll(out, "null")) {
         return false;
     }
+    if (hasStack && !(writeAll(out, ",\"ndOriginal\":") && writeImage(out, *layer._ndOriginal)))
+        return false;
     return writeAll(out, "}");
 }
 
@@ -253,6 +279,18 @@ LayerStylesCodec layerStylesCodec()
 {
     std::lock_guard lock(g_textCodecMutex);
     return g_stylesCodec;
+}
+
+void setNonDestructiveCodec(const NonDestructiveCodec& codec)
+{
+    std::lock_guard lock(g_textCodecMutex);
+    g_ndCodec = codec;
+}
+
+NonDestructiveCodec nonDestructiveCodec()
+{
+    std::lock_guard lock(g_textCodecMutex);
+    return g_ndCodec;
 }
 
 // ---- encoded images ----

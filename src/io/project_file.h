@@ -24,7 +24,9 @@ struct EditorState;
 // with each layer {"name","visible","opacity","blendMode","x","y","isGroup","fx","data","mask",
 // "textData"}, "data" and "mask" being PNG data URLs (mask and textData may be null). Every
 // field is always written, so that every version of the program reads what this one writes;
-// the optional "styles" and "clippedTo" only when the layer has them.
+// the optional "styles" and "clippedTo" only when the layer has them, and likewise
+// "isAdjustment", "adjType" and "adjParams" for an adjustment layer, "ndFilters" and
+// "ndOriginal" (a PNG data URL of the pixels the stack renders from) for a smart-filter stack.
 // The project store keeps the same JSON with image references instead of data URLs.
 
 // The version this program writes; a file of a later one opens with a warning.
@@ -66,7 +68,25 @@ struct LayerStylesCodec {
 void setLayerStylesCodec(const LayerStylesCodec& codec);
 LayerStylesCodec layerStylesCodec();
 
+// How adjustment layers and smart-filter stacks are checked as they are read, set by the imaging
+// library (reentrant, as above). Until set, their keys are neither written nor read. A stack
+// whose saved pixels are missing or not of the layer's size is dropped; the layer's pixels load
+// as stored either way, with no re-render.
+struct NonDestructiveCodec {
+    // Makes `layer` the adjustment of `type` with `params` clamped to its ranges (defaults for
+    // missing or non-finite values); false for an unknown type, which leaves an ordinary layer.
+    bool (*readAdjustment)(const QString& type, const QJsonObject& params, Layer& layer) = nullptr;
+    // The records of a stack that are well formed, of known types, with parameters as above.
+    std::vector<NDFilter> (*readFilters)(const QJsonArray& records) = nullptr;
+};
+void setNonDestructiveCodec(const NonDestructiveCodec& codec);
+NonDestructiveCodec nonDestructiveCodec();
+
 // ---- encoded layer images ----
+
+// Which images an image value may hold: a layer's pixels and mask come as PNG, JPEG or WebP, a
+// smart-filter stack's saved pixels only as PNG.
+enum class ImageKinds { Layer, PngOnly };
 
 // A surface's PNG and the hash (lower-case hexadecimal SHA-256) of those bytes.
 struct EncodedImage {
@@ -92,15 +112,15 @@ size_t encodedImageCacheBudget();
 // Layer images come only as PNG, JPEG or WebP: these decode, anything else is refused whatever
 // it claims to be (an SVG is not rendered, HTML is not read as an image).
 bool isLayerImageType(const QString& mimeType);
-Result<Surface> decodeLayerImage(const QByteArray& bytes);
+Result<Surface> decodeLayerImage(const QByteArray& bytes, ImageKinds kinds = ImageKinds::Layer);
 
 // ---- writing and reading the JSON ----
 
 // Writes one image as a JSON string value (with its quotes) to `out`.
 using ImageValueWriter = std::function<bool(QIODevice& out, const Surface& image)>;
-// Resolves one image value of a layer ("data" or "mask"), remembering what it decoded. Called
-// on worker threads, several at once.
-using ImageValueReader = std::function<Result<Surface>(const QString& value)>;
+// Resolves one image value of a layer ("data", "mask" or "ndOriginal"), remembering what it
+// decoded. Called on worker threads, several at once.
+using ImageValueReader = std::function<Result<Surface>(const QString& value, ImageKinds kinds)>;
 
 // Reading runs on whatever thread calls it (a worker, to keep the window responsive) and touches
 // no editor state. `progress` is told the fraction done (0..1, never decreasing) and

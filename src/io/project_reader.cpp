@@ -11,6 +11,8 @@
 #include "io/json_reader.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ constexpr double kMaxScaledSide = 4.0 * kMaxSurfaceSide;
 // Text records may hold an image fill; larger is no record anyone made.
 constexpr qint64 kMaxTextRecordBytes = qint64(256) << 20;
 constexpr qint64 kMaxStylesRecordBytes = qint64(64) << 10;
+constexpr qint64 kMaxNonDestructiveBytes = qint64(1) << 20; // adjParams, ndFilters
 // Enough UTF-8 for kMaxLayerNameLength characters; the rest of a longer name is read and dropped.
 constexpr qsizetype kMaxNameBytes = 4 * kMaxLayerNameLength;
 constexpr qsizetype kMaxShortText = 64; // blend-mode names, colours
@@ -107,6 +110,12 @@ struct LayerRecord {
     Layer layer;
     int data = -1; // image slot, or -1
     int mask = -1;
+    int ndOriginal = -1;
+    // As read, checked once the codec has them.
+    bool isAdjustment = false;
+    QString adjType;
+    QJsonObject adjParams;
+    QJsonArray ndFilters;
 };
 
 // How image values are taken: streamed data URLs (project files) or references resolved by the
@@ -118,7 +127,8 @@ public:
     ProjectReader(JsonReader& json, ImageValues kind, const ImageValueReader& readReference, qint64 totalBytes,
                   const ReadProgress& progress, const ReadCancelled& cancelled)
         : m_json(json), m_kind(kind), m_readReference(readReference), m_total(totalBytes), m_progress(progress),
-          m_cancelled(cancelled), m_codec(textDataCodec()), m_stylesCodec(layerStylesCodec()), m_keepEncoded(encodedImageCacheBudget() > 0),
+          m_cancelled(cancelled), m_codec(textDataCodec()), m_stylesCodec(layerStylesCodec()),
+          m_ndCodec(nonDestructiveCodec()), m_keepEncoded(encodedImageCacheBudget() > 0),
           m_budget(decodedPixelBudget())
     {
         m_json.setBlockObserver([this](qint64 position) { return goOn(position); });
@@ -154,6 +164,8 @@ public:
 private:
     struct Slot {
         std::optional<Result<Surface>> image;
+        // A failure leaves out what the image belongs to rather than failing the whole read.
+        bool optional = false;
     };
 
     // Progress, and whether to go on: not when cancelled or when an image failed.
@@ -176,7 +188,7 @@ private:
         if (!m_imageFailed)
             return std::nullopt;
         for (const Slot& slot : m_slots) {
-            if (slot.image && !*slot.image)
+            if (slot.image && !*slot.image && !slot.optional)
                 return slot.image->error();
         }
         return std::nullopt;
@@ -300,6 +312,9 @@ private:
                     layer.clippedTo = m_json.readBool().value_or(false);
                 else
                     m_json.skipValue();
+            } else if (key == "isAdjustment" || key == "adjType" || key == "adjParams" || key == "ndFilters" ||
+                       key == "ndOriginal") {
+                readNonDestructive(key, record);
             } else if (key == "data" || key == "mask") {
                 int& slot = key == "data" ? record.data : record.mask;
                 if (const auto kind = valueKind()) {
@@ -356,6 +371,46 @@ private:
             layer.textData = m_codec.fromJson(value->toObject());
     }
 
+    // Optional keys: a value of another kind reads as absent.
+    void readNonDestructive(const QByteArray& key, LayerRecord& record)
+    {
+        const auto kind = m_json.peek();
+        const bool wanted = m_ndCodec.readAdjustment != nullptr;
+        if (wanted && key == "isAdjustment" && kind == JsonReader::Kind::Bool) {
+            record.isAdjustment = m_json.readBool().value_or(false);
+        } else if (wanted && key == "adjType" && kind == JsonReader::Kind::String) {
+            record.adjType = QString::fromUtf8(m_json.readString(kMaxShortText).value_or(QByteArray()));
+        } else if (wanted && key == "adjParams" && kind == JsonReader::Kind::Object) {
+            if (const auto value = m_json.readValue(kMaxNonDestructiveBytes))
+                record.adjParams = value->toObject();
+        } else if (wanted && key == "ndFilters" && kind == JsonReader::Kind::Array) {
+            if (const auto value = m_json.readValue(kMaxNonDestructiveBytes))
+                record.ndFilters = value->toArray();
+        } else if (wanted && key == "ndOriginal" && kind == JsonReader::Kind::String) {
+            record.ndOriginal = takeImage(ImageKinds::PngOnly);
+        } else {
+            m_json.skipValue();
+        }
+    }
+
+    // The adjustment and the smart-filter stack as read, checked; a stack without its saved
+    // pixels, or with saved pixels of another size than the layer's, is dropped.
+    void settleNonDestructive(LayerRecord& record)
+    {
+        Layer& layer = record.layer;
+        if (!m_ndCodec.readAdjustment || layer.isGroup)
+            return;
+        if (record.isAdjustment)
+            m_ndCodec.readAdjustment(record.adjType, record.adjParams, layer);
+        if (record.ndOriginal < 0 || layer.isAdjustment)
+            return;
+        Result<Surface> original = std::move(*m_slots[size_t(record.ndOriginal)].image);
+        if (!original || original->size() != layer.canvas.size())
+            return;
+        layer._ndOriginal = std::move(*original);
+        layer.ndFilters = m_ndCodec.readFilters(record.ndFilters);
+    }
+
     void readStyles(JsonReader::Kind kind, Layer& layer)
     {
         if (kind != JsonReader::Kind::Object || !m_stylesCodec.fromJson) {
@@ -367,10 +422,11 @@ private:
     }
 
     // Starts decoding the image value at the reader on a worker; its slot, or -1.
-    int takeImage()
+    int takeImage(ImageKinds kinds = ImageKinds::Layer)
     {
         m_slots.emplace_back();
         Slot& slot = m_slots.back();
+        slot.optional = kinds == ImageKinds::PngOnly;
         const int index = int(m_slots.size()) - 1;
         auto keepWaiting = [this] { return goOn(m_json.position()); };
         auto refuse = [this] {
@@ -382,14 +438,14 @@ private:
             const auto value = m_json.readString(kMaxImageReferenceBytes, &cut);
             if (!value || cut)
                 return refuse();
-            const bool started = m_workers.start([this, &slot, ref = QString::fromUtf8(*value)] {
-                finish(slot, m_readReference(ref));
+            const bool started = m_workers.start([this, &slot, kinds, ref = QString::fromUtf8(*value)] {
+                finish(slot, m_readReference(ref, kinds));
             }, keepWaiting);
             return started ? index : refuse();
         }
         auto channel = std::make_shared<ByteChannel>(m_pool, m_keepEncoded);
         m_channels.push_back(channel);
-        if (!m_workers.start([this, &slot, channel] { finish(slot, decodeChannel(*channel)); }, keepWaiting))
+        if (!m_workers.start([this, &slot, channel, kinds] { finish(slot, decodeChannel(*channel, kinds)); }, keepWaiting))
             return refuse();
         DataUrlDecoder url(
             [&](QByteArrayView bytes) {
@@ -406,9 +462,11 @@ private:
         return index;
     }
 
-    Result<Surface> decodeChannel(ByteChannel& channel)
+    Result<Surface> decodeChannel(ByteChannel& channel, ImageKinds kinds)
     {
-        const auto format = sniffImageFormat(channel.peek(16));
+        auto format = sniffImageFormat(channel.peek(16));
+        if (kinds == ImageKinds::PngOnly && format != ImageFormat::Png)
+            format.reset();
         Result<Surface> image = Error{kNotALayerImage};
         if (format == ImageFormat::Png) {
             image = codec::decodePng([&](char* out, qsizetype count) { return channel.read(out, count); });
@@ -432,7 +490,7 @@ private:
             image = Error{"Project too large for memory"};
         const bool failed = !image;
         slot.image = std::move(image);
-        if (failed)
+        if (failed && !slot.optional)
             m_imageFailed = true;
         ++m_finished;
     }
@@ -470,6 +528,7 @@ private:
                     return mask.error();
                 layer.mask = std::move(*mask);
             }
+            settleNonDestructive(record);
             doc.layers.push_back(std::move(layer));
         }
         doc.activeIdx = int(limited(std::trunc(m_activeIdx), 0, double(doc.layers.size() - 1)));
@@ -488,6 +547,7 @@ private:
     const ReadCancelled& m_cancelled;
     const TextDataCodec m_codec;
     const LayerStylesCodec m_stylesCodec;
+    const NonDestructiveCodec m_ndCodec;
     const bool m_keepEncoded;
     const qint64 m_budget;
 
@@ -520,10 +580,11 @@ bool isLayerImageType(const QString& mimeType)
     return format == ImageFormat::Png || format == ImageFormat::Jpeg || format == ImageFormat::WebP;
 }
 
-Result<Surface> decodeLayerImage(const QByteArray& bytes)
+Result<Surface> decodeLayerImage(const QByteArray& bytes, ImageKinds kinds)
 {
     const auto format = sniffImageFormat(bytes);
-    if (format != ImageFormat::Png && format != ImageFormat::Jpeg && format != ImageFormat::WebP)
+    if (kinds == ImageKinds::PngOnly ? format != ImageFormat::Png
+                                     : format != ImageFormat::Png && format != ImageFormat::Jpeg && format != ImageFormat::WebP)
         return Error{kNotALayerImage};
     return decodeImage(bytes, *format);
 }

@@ -294,12 +294,12 @@ Result<StoredProject> storedProjectOf(const ProjectDocument& document)
 
 Result<ProjectDocument> projectFromStored(const StoredProject& stored)
 {
-    return readProjectJson(stored.record, [&](const QString& value) -> Result<Surface> {
+    return readProjectJson(stored.record, [&](const QString& value, ImageKinds kinds) -> Result<Surface> {
         const QByteArray hash = value.toLatin1();
         const auto it = stored.images.find(hash);
         if (it == stored.images.end())
             return Error{"A layer image is missing from the store"};
-        auto surface = decodeLayerImage(it->second);
+        auto surface = decodeLayerImage(it->second, kinds);
         if (surface)
             rememberEncodedImage(*surface, it->second, hash);
         return surface;

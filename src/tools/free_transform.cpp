@@ -149,6 +149,8 @@ void applyTransform(EditorState& state)
         if (!inside.isEmpty()) {
             const QTransform toLayer = QTransform::fromTranslate(inside.left() + layer.x, inside.top() + layer.y) * transformMap(t) *
                                        QTransform::fromTranslate(-layer.x, -layer.y);
+            if (layer._ndOriginal && layer._ndOriginal->size() == layer.canvas.size())
+                layer._ndOriginal = transformed(*layer._ndOriginal, inside, toLayer);
             layer.canvas = transformed(layer.canvas, inside, toLayer);
             if (layer.mask) {
                 Surface mask = transformed(conformMask(*layer.mask, layer.canvas.size()), inside, toLayer);

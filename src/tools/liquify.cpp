@@ -7,6 +7,7 @@
 #include "tools/retouch_dabs.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
+#include "imaging/filter_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,7 @@ public:
             toast(state, refusal);
             return PressResult::Done;
         }
-        if (!layer || layer->isGroup || layer->canvas.isNull())
+        if (!layer || layer->isGroup || layer->canvas.isNull() || refusesSmartFilterLayer(state))
             return PressResult::Done;
         if (!state._liqBackup || state._liqBackup->layer != layer->id) {
             settleLiquify(state);

@@ -6,6 +6,16 @@
 namespace tc {
 namespace {
 
+// Whether the stroke would change the pixels of a layer with smart filters (a brush or pencil
+// stroke on a picture goes to a new paint layer instead; a mask is not the stack's to render).
+bool landsOnSmartFilters(const EditorState& state, PaintKind kind)
+{
+    const Layer* layer = getActiveLayer(state);
+    if (!layer || !layer->hasSmartFilters() || (state.editingMask && layer->mask))
+        return false;
+    return kind == PaintKind::Eraser || isPaintLayerName(layer->name) || !_looksLikeImage(layer->canvas);
+}
+
 // The brush, the eraser and the pencil: one stroke from press to release through the brush
 // engine. The stroke lives here, not in the editor state; it ends with its gesture or when the
 // tool stops being current. A Shift-press starts the stroke with a straight line from where the
@@ -19,6 +29,10 @@ public:
         finish(state);
         if (const QString refusal = paintRefusal(state); !refusal.isEmpty()) {
             toast(state, refusal);
+            return PressResult::Done;
+        }
+        if (landsOnSmartFilters(state, m_kind)) {
+            toast(state, kSmartFilterRefusal);
             return PressResult::Done;
         }
         const std::optional<QPointF> lineFrom =

@@ -9,6 +9,7 @@
 #include "tools/tool.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
+#include "imaging/filter_commands.h"
 
 #include <QPainter>
 #include <QPen>
@@ -74,6 +75,8 @@ public:
             toast(state, refusal);
             return PressResult::Done;
         }
+        if (refusesSmartFilterLayer(state))
+            return PressResult::Done;
         m_patch = PatchState{e.docX, e.docY, state.selection->bounds(), e.doc()};
         return PressResult::Continue;
     }

@@ -7,6 +7,7 @@
 #include "tools/retouch_dabs.h"
 #include "tools/tool.h"
 #include "tools/tool_options.h"
+#include "imaging/filter_commands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,8 @@ public:
             toast(state, refusal);
             return PressResult::Done;
         }
+        if (refusesSmartFilterLayer(state))
+            return PressResult::Done;
         if (!layer || layer->isGroup || layer->canvas.isNull())
             return PressResult::Done;
         m_layer = layer->id;

@@ -179,8 +179,15 @@ void CanvasView::paintEvent(QPaintEvent* event)
     // Only what this paint shows: a dab's repaint asks for the dab's area of the picture.
     const QRectF painted = visible & QRectF(event->rect());
     const QRectF visibleDoc(v.screenToDoc(painted.topLeft()), v.screenToDoc(painted.bottomRight()));
-    if (!painted.isEmpty())
+    if (m_state._showingBefore && !m_state._beforeSnapshot.isNull()) {
+        // The original in place of the picture, fitted to the document frame (a crop or resize
+        // since does not shift it).
+        const QImage& before = m_state._beforeSnapshot.image();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, v.zoom < 4);
+        p.drawImage(frame, before, QRectF(before.rect()));
+    } else if (!painted.isEmpty()) {
         paintDocument(p, v, visibleDoc);
+    }
     drawGuides(p, v);
     p.restore();
     for (const auto& overlay : m_overlays)

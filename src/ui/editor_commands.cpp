@@ -115,7 +115,7 @@ void MainWindow::registerCommands()
     addCommand("convertToSmartObject", "Convert to Smart Object", op(convertToSmartObject),
                activeIs([](const Layer& l) { return !l.isSmartObject; }));
     addCommand("rasterizeSmartObject", "Rasterize Smart Object", op(rasterizeSmartObject),
-               activeIs([](const Layer& l) { return l.isSmartObject; }));
+               activeIs([](const Layer& l) { return l.isSmartObject || l.hasSmartFilters(); }));
     addCommand("linkSelectedLayers", "Link Selected Layers", op(linkSelectedLayers),
                [this, &s] { return hasDocument() && s.selectedLayerIdxs.size() >= 2; });
     addCommand("unlinkLayer", "Unlink Layer", op(unlinkLayer), activeIs([](const Layer& l) { return !l._linkGroup.isEmpty(); }));

@@ -64,6 +64,7 @@ constexpr std::array kRows{
     Row{"toggleCommandPalette", Ctrl | Qt::Key_K, Any},
     Row{"showHeroWizard", Ctrl | Shift | Qt::Key_H, Any},
     Row{"fillSelection", Shift | Qt::Key_F5},
+    Row{"showBefore", QKeyCombination(Qt::Key_Backslash)}, // held; the window handles press and release
     Row{"imageSize", Ctrl | Alt | Qt::Key_I},
     Row{"openMenuBar", QKeyCombination(Qt::Key_F10), Any},
     Row{"swapColors", QKeyCombination(Qt::Key_X), KeyScope::Editor, true}, // like the tool keys

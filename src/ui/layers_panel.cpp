@@ -303,6 +303,8 @@ void LayerRows::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     if (m_state.layers[size_t(i)].styles && fxBadgeRect(i).contains(e->pos()))
         emit stylesRequested(); // the click before made the layer active
+    else if (nameRect(i).contains(e->pos()) && m_state.layers[size_t(i)].isAdjustment)
+        emit adjustmentEditRequested(i);
     else if (nameRect(i).contains(e->pos()))
         emit renameRequested(i);
 }
@@ -394,6 +396,7 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     m_menu->setProperty("context", true);
     connect(m_rows, &LayerRows::contextMenuRequested, this, &LayersPanel::showContextMenu);
     connect(m_rows, &LayerRows::renameRequested, this, &LayersPanel::startRename);
+    connect(m_rows, &LayerRows::adjustmentEditRequested, this, &LayersPanel::adjustmentEditRequested);
     connect(m_rows, &LayerRows::stylesRequested, this, [this] { m_commands.run("showLayerStyles"); });
     rebuild();
 }

@@ -37,6 +37,10 @@ public:
     bool isCollapsed() const;
     LayerRows* rows() const { return m_rows; }
 
+signals:
+    // A double-click on an adjustment layer's name: its settings are asked for.
+    void adjustmentEditRequested(int index);
+
 private:
     void showContextMenu(int index, QPoint globalPos);
     void refreshControls();
@@ -81,6 +85,7 @@ signals:
     void contextMenuRequested(int index, QPoint globalPos);
     void renameRequested(int index);
     void stylesRequested();
+    void adjustmentEditRequested(int index);
 
 protected:
     void paintEvent(QPaintEvent*) override;

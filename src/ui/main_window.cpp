@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/app_config.h"
+#include "core/before_after.h"
 #include "core/color.h"
 #include "core/compositing.h"
 #include "core/document.h"
@@ -26,6 +27,7 @@
 #include "ui/compositing_section.h"
 #include "ui/layer_effects_panel.h"
 #include "ui/layers_panel.h"
+#include "ui/smart_filters_panel.h"
 #include "ui/menu_spec.h"
 #include "ui/move_options.h"
 #include "ui/new_document_dialog.h"
@@ -158,6 +160,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerFilterCommands();
     registerStyleCommands();
     registerCompositingCommands();
+    registerAdjustmentCommands();
     buildInterface();
     applyInterfaceIcons(this);
     rebuildMenus();
@@ -256,11 +259,14 @@ void MainWindow::buildInterface()
     sideLayout->addWidget(title("Color"));
     sideLayout->addWidget(m_color);
     m_layers = new LayersPanel(m_state, m_commands);
+    connect(m_layers, &LayersPanel::adjustmentEditRequested, this, &MainWindow::editAdjustmentLayer);
     sideLayout->addWidget(m_layers, 3);
     m_fxPanel = new LayerEffectsPanel(m_state);
     m_compositing = new CompositingSection(m_state);
     m_fxPanel->toolsArea()->addWidget(m_compositing);
     sideLayout->addWidget(m_fxPanel, 2);
+    m_ndPanel = new SmartFiltersPanel(m_state);
+    sideLayout->addWidget(m_ndPanel);
     m_history = new HistoryPanel(m_state);
     sideLayout->addWidget(title("History"));
     sideLayout->addWidget(m_history, 1);
@@ -339,6 +345,7 @@ void MainWindow::buildInterface()
     autoButton->setFocusPolicy(Qt::NoFocus);
     bindButton(autoButton, m_commands, "autoEnhance", "Auto-enhance image");
     cornerLayout->addWidget(autoButton);
+    cornerLayout->addWidget(makeCompareButton());
     menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 
     m_canvasMenu = new QMenu(this);
@@ -502,6 +509,7 @@ void MainWindow::onChange(const DocumentChange& change)
         break;
     case K::HistoryPanel:
         m_history->rebuild();
+        m_ndPanel->renderNDFiltersPanel();
         // A recorded edit may have changed pixels: thumbnails check their content on repaint.
         m_layers->rows()->update();
         break;
@@ -537,6 +545,10 @@ void MainWindow::onChange(const DocumentChange& change)
         // The active layer may have changed.
         m_compositing->activeLayerChanged();
         m_fxPanel->renderFxPanel();
+        m_ndPanel->renderNDFiltersPanel();
+        break;
+    case K::FilterStackPanel:
+        m_ndPanel->renderNDFiltersPanel();
         break;
     case K::QuickFxPanel:
         m_fxPanel->renderFxPanel();
@@ -627,6 +639,12 @@ bool MainWindow::handleKey(QKeyEvent* e)
             m_canvas->setSpaceHeld(true);
         return true;
     }
+    // Backslash shows the original while held (its release is handled with the other key releases).
+    if (e->key() == Qt::Key_Backslash && !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        if (!e->isAutoRepeat())
+            m_commands.run("showBefore");
+        return true;
+    }
     // The palette's key comes before the tools, the text editor's included.
     if (bound && *bound == "toggleCommandPalette")
         return m_commands.run(*bound);
@@ -656,6 +674,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyRelease) {
         if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
             m_canvas->setSpaceHeld(false);
+        if (key->key() == Qt::Key_Backslash && !key->isAutoRepeat())
+            showAfter(m_state);
         if (m_state.editorShown && !focusTakesKeys(focus))
             m_tools->keyRelease(toolKey(*key));
         return false;

@@ -28,6 +28,7 @@ class WelcomeScreen;
 class HistoryPanel;
 class LayersPanel;
 class LayerEffectsPanel;
+class SmartFiltersPanel;
 class LayerStylesDialog;
 class HeroWizard;
 class CompositingSection;
@@ -86,6 +87,9 @@ public:
     void showTextStyler(bool fromActiveTextLayer = false);
     TextStylerDialog* textStyler() const { return m_textStyler; }
     LayerEffectsPanel* effectsPanel() const { return m_fxPanel; }
+    SmartFiltersPanel* smartFiltersPanel() const { return m_ndPanel; }
+    // The settings of the adjustment layer at `index` in their live dialog; nothing for another layer.
+    void editAdjustmentLayer(int index);
     CompositingSection* compositingSection() const { return m_compositing; }
     // The Layer Styles modal for the active layer; nothing without one.
     void showLayerStyles();
@@ -122,6 +126,9 @@ private:
     void registerFilterCommands();
     void registerStyleCommands();
     void registerCompositingCommands();
+    void registerAdjustmentCommands();
+    // The menu bar's compare button: the original while held.
+    QToolButton* makeCompareButton();
     // Opens the live-preview dialog of a filter or adjustment type on the active layer.
     void showFilterDialog(const std::string& type);
     void showEditor(bool shown);
@@ -160,6 +167,7 @@ private:
     int m_featherRadius = 5; // the Feather dialog reopens with the radius last used
     TextStylerDialog* m_textStyler = nullptr; // built on first use
     LayerEffectsPanel* m_fxPanel = nullptr;
+    SmartFiltersPanel* m_ndPanel = nullptr;
     CompositingSection* m_compositing = nullptr;
     LayerStylesDialog* m_layerStyles = nullptr; // built on first use
     HeroWizard* m_heroWizard = nullptr;         // built on first use

@@ -247,5 +247,34 @@ TEST(CommandLine, ProjectsExportWithTheirValuesInRange)
     EXPECT_EQ(exported(project("newer.tcm", "9", R"("shadowBlur":60,"shadowOpacity":100,"shadowX":50,"shadowY":60)")), limit);
 }
 
+// The program draws adjustment layers in what it exports, as the editor shows them.
+TEST(CommandLine, ExportsDrawAdjustmentLayers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Surface white(30, 20);
+    white.fill(0xffffffff);
+    const QString data = "data:image/png;base64," + QString::fromLatin1(encodeImage(white, ImageFormat::Png)->toBase64());
+    const QString path = dir.filePath("adjusted.tcm");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString(R"({"version":3,"docW":30,"docH":20,"layers":[)"
+                    R"({"name":"Adj","isAdjustment":true,"adjType":"brightness","adjParams":{"brightness":-50,"contrast":0},"data":"%1"},)"
+                    R"({"name":"Adj 2","isAdjustment":true,"adjType":"invert","adjParams":{},"data":"%1"},)"
+                    R"({"name":"White","data":"%1"}]})")
+                .arg(data)
+                .toUtf8());
+    f.close();
+    const QString out = dir.filePath("adjusted.png");
+    const auto [status, stdOut, stdErr] = run({"--export-filename", out, path});
+    ASSERT_EQ(status, 0) << stdErr.toStdString();
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const auto image = decodeImage(written.readAll());
+    ASSERT_TRUE(image);
+    // Brightness -50 on top first (255 - 127.5, rounded up), then invert.
+    EXPECT_EQ(test::rgbaAt(*image, 10, 10), (std::array<int, 4>{127, 127, 127, 255}));
+}
+
 } // namespace
 } // namespace tc
