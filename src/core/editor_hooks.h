@@ -24,6 +24,7 @@ struct DocumentChange {
         FilterStackPanel,
         Tabs,
         Tool,
+        ToolStatus, // what the status line says of the tool (EditorState::_toolStatus)
         ToolOptions, // a control of the options bar changed
         Colors,
         Palette, // the palette popup's grid or source

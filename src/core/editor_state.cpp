@@ -64,6 +64,7 @@ void _storeTool(EditorState& state, const std::string& name)
     const bool wasPencil = state.tool == "pencil";
     state._brushPixelMode = name == "pencil";
     state.tool = name;
+    state._toolStatus.clear();
     if (name != "text")
         state._userPickedTextColor = false;
     notify(state, DocumentChange::Kind::Tool);

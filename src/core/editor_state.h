@@ -60,6 +60,16 @@ struct TransformState {
     double startRotation = 0;
 };
 
+// One anchor of the pen's path; a smooth anchor has both control points (cp1 incoming, cp2
+// outgoing), a corner has none.
+struct PenAnchor {
+    double x = 0, y = 0;
+    struct Handles {
+        double cp1x, cp1y, cp2x, cp2y;
+    };
+    std::optional<Handles> cp;
+};
+
 // A parked document (a project tab).
 struct ProjectTab {
     QString name = "Untitled";
@@ -133,6 +143,9 @@ struct EditorState {
     // Installed by the tool framework, which owns the tools: carries out setTool with the
     // clean-up of the tool being left. Core code cannot reach the tools any other way.
     std::function<void(const std::string& name)> _toolSwitch;
+    // What `status-tool` shows instead of the tool's name (the eyedropper's colour under the
+    // pointer); empty: the name. A tool change empties it.
+    QString _toolStatus;
 
     // ---- palette popup ----
     std::string _palSource = "canvas"; // or "layer": what the palette is extracted from
@@ -178,6 +191,12 @@ struct EditorState {
     // Installed by the tool framework: finishes a pending liquify warp (recording it) before
     // history moves or the live document is parked. Core code cannot reach the tools otherwise.
     std::function<void()> _settlePendingWarp;
+    // The pen's path, in document coordinates. It outlives tool changes and documents; only
+    // Clear, "→ Selection" and quitting end it.
+    std::vector<PenAnchor> penPath;
+    bool _penClosed = false;
+    bool _penDragging = false;
+    int _penDragIdx = -1; // the anchor whose handles the drag pulls out
     std::optional<std::string> currentFilter;
     bool editingMask = false;
     int _reEditLayerIdx = -1;

@@ -85,6 +85,25 @@ std::optional<Selection> combineSelection(const std::optional<Selection>& curren
     return selectionFromMask(std::move(mask), feather);
 }
 
+Selection lassoSelection(const std::vector<QPointF>& points)
+{
+    Selection s;
+    s.type = Selection::Type::Lasso;
+    s.path = points;
+    double x0 = points.front().x(), y0 = points.front().y(), x1 = x0, y1 = y0;
+    for (const QPointF& p : points) {
+        x0 = std::min(x0, p.x());
+        y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x());
+        y1 = std::max(y1, p.y());
+    }
+    s.x = x0;
+    s.y = y0;
+    s.w = x1 - x0;
+    s.h = y1 - y0;
+    return s;
+}
+
 void setSelection(EditorState& state, std::optional<Selection> selection)
 {
     state.selection = std::move(selection);

@@ -22,6 +22,9 @@ enum class SelectionMode { New, Add, Subtract };
 std::optional<Selection> combineSelection(const std::optional<Selection>& current, const Selection& shape,
                                           SelectionMode mode, int docW, int docH, int feather = 0);
 
+// A lasso through `points` (at least one) with their bounding box.
+Selection lassoSelection(const std::vector<QPointF>& points);
+
 // Stores the selection (or none) and announces it. Records no history: undo leaves the
 // selection alone.
 void setSelection(EditorState& state, std::optional<Selection> selection);

@@ -43,25 +43,6 @@ void mapDocument(QPainter& p, const ViewGeometry& view)
     p.scale(view.zoom, view.zoom);
 }
 
-Selection lassoRecord(const std::vector<QPointF>& points)
-{
-    Selection s;
-    s.type = Selection::Type::Lasso;
-    s.path = points;
-    double x0 = points.front().x(), y0 = points.front().y(), x1 = x0, y1 = y0;
-    for (const QPointF& p : points) {
-        x0 = std::min(x0, p.x());
-        y0 = std::min(y0, p.y());
-        x1 = std::max(x1, p.x());
-        y1 = std::max(y1, p.y());
-    }
-    s.x = x0;
-    s.y = y0;
-    s.w = x1 - x0;
-    s.h = y1 - y0;
-    return s;
-}
-
 enum class LassoKind { Freehand, Polygon };
 
 // A lasso in progress: the polyline through its points, white, dashed 4 on 4 over black so it
@@ -100,7 +81,7 @@ void paintLassoPreview(QPainter& p, const EditorState& state, const ViewGeometry
 // A finished lasso becomes the selection, combined with the one before by the Mode.
 void commitLasso(EditorState& state, const std::vector<QPointF>& points)
 {
-    setSelection(state, combineSelection(state.selection, lassoRecord(points), modeOption(state), state.docW, state.docH,
+    setSelection(state, combineSelection(state.selection, lassoSelection(points), modeOption(state), state.docW, state.docH,
                                          featherOption(state)));
 }
 

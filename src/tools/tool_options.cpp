@@ -63,7 +63,11 @@ constexpr OptionSpec kShape[] = {
 constexpr OptionSpec kPen[] = {
     {"opt-pen-hint", "Click to add points \u00b7 Drag for curves \u00b7 Click first point to close \u00b7 Shift+click for corner", K::Hint},
     {"opt-pen-stroke", "Stroke", K::Box, 0, 50, 2},
-    {"opt-pen-fill", "Fill", K::Check, 0, 1, 0},
+    {"opt-pen-fill", "Fill", K::Check, 0, 1, 0, 0, {}, "Fill the path before stroking it"},
+    {"opt-pen-to-selection", "\u2192 Selection", K::Button, 0, 0, 0, 0, {}, "Convert path to selection", "penToSelection"},
+    {"opt-pen-stroke-path", "Stroke Path", K::Button, 0, 0, 0, 0, {}, "Stroke the path with the foreground color", "strokePenPath"},
+    {"opt-pen-fill-path", "Fill Path", K::Button, 0, 0, 0, 0, {}, "Fill the path with the foreground color", "fillPenPath"},
+    {"opt-pen-clear", "Clear", K::Button, 0, 0, 0, 0, {}, "Clear the path", "clearPenPath"},
 };
 constexpr OptionSpec kQuickSelect[] = {
     {"opt-qs-size", "Size", K::SliderBox, 5, 100, 20, 200},

@@ -26,6 +26,11 @@ std::unique_ptr<Tool> makeBurnTool();
 std::unique_ptr<Tool> makeSmudgeTool();
 std::unique_ptr<Tool> makeBlurBrushTool();
 std::unique_ptr<Tool> makeLiquifyTool();
+std::unique_ptr<Tool> makeGradientTool();
+std::unique_ptr<Tool> makeShapeTool();
+std::unique_ptr<Tool> makePenTool();
+std::unique_ptr<Tool> makeFillBucketTool();
+std::unique_ptr<Tool> makeEyedropperTool();
 
 namespace {
 
@@ -51,6 +56,11 @@ constexpr std::array kTools{
     ToolInfo{"smudge", "Smudge", 0, "opt-dodge", C::Brush, 4, true, makeSmudgeTool},
     ToolInfo{"blur-brush", "Blur Brush (R)", 'R', "opt-dodge", C::Brush, 4, true, makeBlurBrushTool},
     ToolInfo{"liquify", "Liquify", 0, "opt-liquify", C::Crosshair, 4, true, makeLiquifyTool},
+    ToolInfo{"gradient", "Gradient (G)", 'G', "opt-gradient", C::Crosshair, 6, true, makeGradientTool},
+    ToolInfo{"shape", "Shape (U)", 'U', "opt-shape", C::Crosshair, 6, true, makeShapeTool},
+    ToolInfo{"pen", "Pen Tool \u2014 Bezier paths (N)", 'N', "opt-pen", C::Crosshair, 6, true, makePenTool},
+    ToolInfo{"fill-bucket", "Fill Bucket", 0, "", C::Crosshair, 7, true, makeFillBucketTool},
+    ToolInfo{"eyedropper", "Eyedropper (I)", 'I', "", C::Crosshair, 7, true, makeEyedropperTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
     // Entered through Free Transform, never from the toolbar.

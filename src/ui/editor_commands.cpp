@@ -15,6 +15,8 @@
 #include "tools/liquify.h"
 #include "tools/tool_options.h"
 #include "tools/free_transform.h"
+#include "tools/pattern_fill.h"
+#include "tools/pen_tool.h"
 #include "tools/viewport.h"
 #include "ui/canvas_dialogs.h"
 #include "ui/palette_popup.h"
@@ -137,6 +139,12 @@ void MainWindow::registerCommands()
     addCommand("invertSelection", "Inverse", op(invertSelection), selection);
     addCommand("featherSelection", "Feather Selection\u2026", [this] { showFeatherDialog(); }, selection);
     addCommand("fillSelection", "Fill\u2026", op(fillSelection), active);
+    addCommand("patternFill", "Pattern Fill\u2026", op(patternFill), pixels);
+    // The pen's refusals ("Draw a path first", "Close the path first") are its own answers.
+    addCommand("strokePenPath", "Stroke Path", op(strokePenPath), document);
+    addCommand("fillPenPath", "Fill Path", op(fillPenPath), document);
+    addCommand("penToSelection", "Convert Path to Selection", op(penToSelection), document);
+    addCommand("clearPenPath", "Clear Path", op(clearPenPath), document);
     addCommand("deleteSelection", "Delete Selection", op(deleteSelection), [this, &s] { return hasSelection() && getActiveLayer(s); });
     // Their refusals ("No selection", "Make a selection first") are the commands' own answers.
     addCommand("showColorRange", "Color Range\u2026", [this, &s] { showColorRangeDialog(this, s); }, document);

@@ -530,6 +530,9 @@ void MainWindow::onChange(const DocumentChange& change)
         m_options->showGroupForTool();
         m_canvas->toolChanged();
         break;
+    case K::ToolStatus:
+        updateStatus();
+        break;
     case K::ToolOptions:
         m_options->refreshValues();
         break;
@@ -613,7 +616,8 @@ void MainWindow::updateStatus()
 {
     m_statusDims->setText(QString("%1 \u00d7 %2").arg(m_state.docW).arg(m_state.docH));
     m_statusZoom->setText(QString::number(std::lround(m_state.zoom * 100)) + "%");
-    m_statusTool->setText(toolDisplayName(QString::fromStdString(m_state.tool)));
+    m_statusTool->setText(m_state._toolStatus.isEmpty() ? toolDisplayName(QString::fromStdString(m_state.tool))
+                                                        : m_state._toolStatus);
 }
 
 namespace {

@@ -17,7 +17,7 @@ QString glyphFor(std::string_view id)
         {"move", "\u2725"}, {"select-rect", "\u2b1a"}, {"select-ellipse", "\u25cc"}, {"lasso", "\u27b0"},
         {"lasso-poly", "\u2b20"}, {"magic-wand", "\u2728"}, {"brush", "\u270e"}, {"eraser", "\u232b"},
         {"pencil", "\u270f"}, {"zoom", "\U0001f50d"}, {"hand", "\u270b"}, {"eyedropper", "\U0001f4a7"},
-        {"fill-bucket", "\U0001faa3"}, {"gradient", "\u25a4"}, {"shape", "\u25ad"}, {"text", "T"},
+        {"fill-bucket", "\U0001faa3"}, {"gradient", "\u25a4"}, {"shape", "\u25ad"}, {"pen", "\u2712"}, {"text", "T"},
         {"quick-select", "\u25ce"}, {"clone-stamp", "\u2398"}, {"heal", "\u271a"}, {"patch", "\u25a3"},
         {"dodge", "\u25d0"}, {"burn", "\u25d1"}, {"smudge", "\u261d"}, {"blur-brush", "\u224b"}, {"liquify", "\u3030"},
     };

@@ -1,0 +1,60 @@
+// Fill bucket speed: one press flooding a whole 6000 x 4000 layer, as the editor runs it (the
+// history holds the layer, so its tiles are kept before the write). Flat: every pixel is the
+// seed's own colour; grain: each pixel differs a little, within the tolerance.
+#include "bench_support.h"
+#include "core/document.h"
+#include "core/editor_state.h"
+#include "tools/fill_tools.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tc;
+
+Surface grainy(int w, int h)
+{
+    Surface s(w, h);
+    uint32_t state = 12345;
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = s.row(y);
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t v = 120 + ((state >> 24) & 15);
+            row[x] = packArgb(255, v, v, v);
+        }
+    }
+    return s;
+}
+
+void BM_BucketFill(benchmark::State& st, bool grain)
+{
+    EditorState state;
+    Layer layer("Background", 0, 0);
+    if (grain) {
+        layer.canvas = grainy(bench::kBigW, bench::kBigH);
+    } else {
+        layer.canvas = Surface(bench::kBigW, bench::kBigH);
+        layer.canvas.fill(0xff808080);
+    }
+    replaceDocument(state, DocumentReplacement{bench::kBigW, bench::kBigH, {std::move(layer)}, 0, true, "New Document"});
+    // Each press fills the whole region with the other colour, so every iteration does the same
+    // work; a grainy layer is put back (untimed) after each press.
+    const QString colours[2] = {"#8a8a8a", "#767676"};
+    int i = 0;
+    for (auto _ : st) {
+        state.fgColor = colours[i++ % 2];
+        benchmark::DoNotOptimize(bucketFill(state, 3000, 2000));
+        if (grain) {
+            st.PauseTiming();
+            state.layers[0].canvas = grainy(bench::kBigW, bench::kBigH);
+            st.ResumeTiming();
+        }
+    }
+}
+BENCHMARK_CAPTURE(BM_BucketFill, flat, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BucketFill, grain, true)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
