@@ -8,8 +8,28 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace tc::bench {
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when missing.
+inline size_t statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(key.size()));
+    return 0;
+}
+
+// Starts a new peak measurement: the kernel resets the high-water mark to the current size.
+inline void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 inline constexpr int kBigW = 6000;
 inline constexpr int kBigH = 4000;

@@ -26,23 +26,8 @@
 namespace {
 
 using namespace tc;
-
-size_t statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoull(line.substr(key.size()));
-    return 0;
-}
-
-// Starts a new peak measurement: the kernel resets the high-water mark to the current size.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::resetPeak;
+using bench::statusKb;
 
 struct Phases {
     benchmark::State& st;

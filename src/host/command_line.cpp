@@ -9,6 +9,7 @@
 #include "io/image_commands.h"
 #include "io/image_format.h"
 #include "io/project_file.h"
+#include "io/psd_commands.h"
 #include "io/save_file.h"
 #include "ui/command_registry.h"
 #include "ui/main_window.h"
@@ -35,8 +36,14 @@ int save(const ExportRequest& request, EditorState& state, const ExportOptions& 
     std::optional<Error> failure;
     const auto saved = saveFileAtomically(request.output, [&](QIODevice& out) {
         const bool flattened = options.format == ImageFormat::Tiff || options.format == ImageFormat::Svg;
-        if (auto written = flattened ? writeFlattenedExport(state, options.format, out, options.scale) : writeExport(state, options, out); !written)
+        if (options.format == ImageFormat::Psd) {
+            if (auto written = writePsdExport(state, out); !written)
+                failure = written.error();
+        } else if (auto written = flattened ? writeFlattenedExport(state, options.format, out, options.scale)
+                                            : writeExport(state, options, out);
+                   !written) {
             failure = written.error();
+        }
         return !failure;
     });
     if (failure)
@@ -179,7 +186,7 @@ QString usageText()
            "Options:\n"
            "  --export-filename OUT  render IN (an image or a project) without a window and write\n"
            "                         OUT in the format its extension names: png, jpg, jpeg, webp,\n"
-           "                         or tif, tiff and svg (flattened on white)\n"
+           "                         tif, tiff and svg (flattened on white), or psd (layered)\n"
            "  --export-scale S       scale the export by S (default 1)\n"
            "  --export-quality Q     JPEG and WebP quality, 0 to 1 or a percentage (default 0.92)\n"
            "  --filter TYPE[:PARAM=VALUE,...]\n"
@@ -217,9 +224,13 @@ int runExport(const ExportRequest& request)
 {
     const auto format = imageFormatFromExtension(QFileInfo(request.output).suffix());
     const ExportFormatInfo* info = format ? exportFormatInfo(*format) : nullptr;
+    // TIFF and SVG are flattened; a PSD keeps the layers.
     const bool flattened = format == ImageFormat::Tiff || format == ImageFormat::Svg;
-    if (!info && !flattened)
-        return fail("cannot write " + request.output + ": the extension must be png, jpg, jpeg, webp, tif, tiff or svg");
+    const bool layered = format == ImageFormat::Psd;
+    if (!info && !flattened && !layered)
+        return fail("cannot write " + request.output + ": the extension must be png, jpg, jpeg, webp, tif, tiff, svg or psd");
+    if (layered && request.scale != 1)
+        return fail("--export-scale does not apply to a PSD: its layers keep the document's size");
     ExportOptions options;
     options.format = *format;
     options.quality = int(std::lround(request.quality * 100));
@@ -238,7 +249,7 @@ int runExport(const ExportRequest& request)
         replaceDocument(state, toReplacement(std::move(*document), "Load Project"));
     } else {
         // A straight conversion of one image skips the document: nothing about it changes pixels.
-        if (request.scale == 1 && request.filters.empty() && !flattened) {
+        if (request.scale == 1 && request.filters.empty() && !flattened && !layered) {
             if (const auto direct = transcodeImageFile(request.input, request.output, *format, encoderQuality(options))) {
                 if (!*direct)
                     return fail(QString::fromStdString(direct->error().message));

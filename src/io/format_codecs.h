@@ -9,10 +9,17 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tc::codec {
 
@@ -69,6 +76,53 @@ Result<void> writeSvgWithPng(const Surface& surface, const ByteSink& out);
 
 // The merged composite only; layers are not read. Greyscale, indexed, CMYK and Lab become RGB.
 Result<Surface> decodePsd(QByteArrayView bytes);
+
+// A PSD read by positioned reads: `read` copies `count` bytes at `pos` into `out` and says
+// whether all of them were there. Used from one thread at a time.
+struct PsdInput {
+    int64_t size = 0;
+    std::function<bool(int64_t pos, int64_t count, char* out)> read;
+};
+PsdInput psdInputOf(QByteArrayView bytes);
+// Reads at positions of an open, seekable file; it must outlive the input.
+PsdInput psdInputOf(QIODevice& file);
+// What the header says, once it is known to be readable: refused as decodePsd refuses it.
+struct PsdInfo {
+    int width = 0, height = 0, channels = 0;
+};
+Result<PsdInfo> readPsdHeader(const PsdInput& in);
+// Seeks past the sections it does not need and reads the merged image in pieces, so the file is
+// never whole in memory; `progress` (0..1) is told as the pixels are read.
+Result<Surface> decodePsd(const PsdInput& in, const std::function<void(double)>& progress = {});
+
+// One layer of a PSD being written, bottom first; 4-character blend key ("norm", "mul ").
+struct PsdLayerRecord {
+    QString name;
+    std::array<char, 4> blendKey{'n', 'o', 'r', 'm'};
+    uint8_t opacity = 255;
+    bool hidden = false;
+    bool clipped = false;
+};
+// A layer's picture: premultiplied pixels whose top-left lies at `at` in the document, cut to the
+// document; null pixels for a layer with none.
+struct PsdLayerPixels {
+    Surface pixels;
+    QPoint at;
+};
+struct PsdSource {
+    QSize size;
+    std::vector<PsdLayerRecord> layers;
+    // Called once per layer, in order, on the writing thread; an Error stops the write.
+    std::function<Result<PsdLayerPixels>(int index)> layerPixels;
+    // The merged picture inside a band of whole rows, premultiplied, transparent where nothing is.
+    std::function<Result<Surface>(QRect band)> mergedBand;
+    std::function<void(double)> progress;
+};
+// A version-1, 8-bit RGB PSD with a transparency channel: one record per layer with its Unicode
+// name, then the merged image (colour matted on white, as the format stores it). Every channel is
+// PackBits-compressed; only one layer's compressed planes are held at a time. `out` must seek:
+// lengths are written once known. Sides over 30,000 are refused.
+Result<void> writePsd(const PsdSource& source, QIODevice& out);
 
 // The size an imported SVG is given: its own size in pixels, 400 for a side it does not state
 // (or states as 0). Nothing when it does not parse.

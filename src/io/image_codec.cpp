@@ -73,6 +73,9 @@ Result<Surface> decodeImageFileData(const QByteArray& bytes, const QString& path
 
 Result<Surface> decodeImageFile(const QString& path)
 {
+    // A PSD is read in pieces from where its merged image lies, never whole.
+    if (QFile file(path); file.open(QIODevice::ReadOnly) && file.peek(4) == "8BPS")
+        return codec::decodePsd(codec::psdInputOf(file));
     const auto bytes = readImageFile(path);
     if (!bytes)
         return bytes.error();

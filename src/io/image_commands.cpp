@@ -14,6 +14,7 @@
 #include "io/codec_support.h"
 #include "io/format_codecs.h"
 #include "io/image_codec.h"
+#include "io/psd_commands.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -256,6 +257,10 @@ void openImage(EditorState& state, ImageFileData file, OpenInNewTab openInNewTab
 
 void openImageFile(EditorState& state, const QString& path, OpenInNewTab openInNewTab)
 {
+    if (QFileInfo(path).suffix().compare("psd", Qt::CaseInsensitive) == 0) {
+        importPsdFile(state, path, std::move(openInNewTab));
+        return;
+    }
     decodeThenApply(state, openingLabel(namesOf({path})), decodeEach<QString>({path}, decodePath),
                     [&state, openInNewTab = std::move(openInNewTab)](std::vector<Opened>& opened) {
                         _openDecodedImage(state, opened[0].name, std::move(*opened[0].image), openInNewTab);
@@ -566,10 +571,7 @@ double encoderQuality(const ExportOptions& options)
     return std::clamp(options.quality, 1, 100) / 100.0;
 }
 
-namespace {
-
-// What rendering reads of the live document, for a worker: the layers share their pixels.
-std::shared_ptr<EditorState> renderSnapshot(const EditorState& state)
+std::shared_ptr<EditorState> _renderSnapshot(const EditorState& state)
 {
     auto snapshot = std::make_shared<EditorState>();
     snapshot->docW = state.docW;
@@ -580,12 +582,10 @@ std::shared_ptr<EditorState> renderSnapshot(const EditorState& state)
     return snapshot;
 }
 
-} // namespace
-
 void exportInBackground(EditorState& state, const QString& path, std::function<Result<QByteArray>(EditorState&)> encode,
                         QString done)
 {
-    auto snapshot = renderSnapshot(state);
+    auto snapshot = _renderSnapshot(state);
     auto outcome = std::make_shared<std::optional<Error>>();
     BackgroundTask task;
     task.label = "Exporting " + QFileInfo(path).fileName() + "\u2026";

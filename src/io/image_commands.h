@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -154,6 +155,9 @@ Result<Surface> renderExport(EditorState& state, double scale, ExportBackground 
 Result<QByteArray> encodeExport(EditorState& state, const ExportOptions& options);
 // The same written to `out` as it is encoded, so that a PNG is never whole in memory.
 Result<void> writeExport(EditorState& state, const ExportOptions& options, QIODevice& out);
+
+// What rendering reads of the live document, for a worker: the layers share their pixels.
+std::shared_ptr<EditorState> _renderSnapshot(const EditorState& state);
 
 // The export dialog's Export: writes `path` and reports "Exported W×H FMT", or what failed. The
 // picture is rendered and encoded from a snapshot of the layers as a background task.

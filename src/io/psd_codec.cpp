@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tc::codec {
@@ -29,23 +30,36 @@ constexpr int kHeaderBytes = 26;
 enum Mode : int { Bitmap = 0, Grey = 1, Indexed = 2, Rgb = 3, Cmyk = 4, Multichannel = 7, Duotone = 8, Lab = 9 };
 
 // Big-endian reads at positions checked against the end in 64-bit arithmetic, so no declared
-// length can move a read outside the bytes.
+// length can move a read outside the file. A read that fails (the file shrank) reads as zeros
+// and is remembered.
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
-    int64_t size() const { return m_bytes.size(); }
+    explicit Reader(const PsdInput& in) : m_in(in) {}
+    int64_t size() const { return m_in.size; }
+    bool failed() const { return m_failed; }
     bool has(int64_t pos, int64_t count) const { return pos >= 0 && count >= 0 && count <= size() - pos; }
-    uint32_t be(int64_t pos, int bytes) const
+    bool read(int64_t pos, int64_t count, void* out)
     {
+        if (!has(pos, count) || !m_in.read(pos, count, static_cast<char*>(out))) {
+            m_failed = true;
+            std::memset(out, 0, size_t(count));
+            return false;
+        }
+        return true;
+    }
+    uint32_t be(int64_t pos, int bytes)
+    {
+        uint8_t b[4] = {};
+        read(pos, bytes, b);
         uint32_t v = 0;
         for (int i = 0; i < bytes; ++i)
-            v = v << 8 | uint8_t(m_bytes[pos + i]);
+            v = v << 8 | b[i];
         return v;
     }
-    const uint8_t* at(int64_t pos) const { return reinterpret_cast<const uint8_t*>(m_bytes.data()) + pos; }
 
 private:
-    QByteArrayView m_bytes;
+    const PsdInput& m_in;
+    bool m_failed = false;
 };
 
 // PackBits into exactly one row: a run that would pass the row's end is cut. False when the
@@ -113,7 +127,7 @@ std::array<uint8_t, 3> labToRgb(uint8_t lByte, uint8_t aByte, uint8_t bByte)
 
 // The layers are not read, but a file whose layer records do not add up is damaged and is
 // refused rather than half trusted: every record and its channel data must fit the section.
-bool layersAreSound(const Reader& in, int64_t begin, int64_t end)
+bool layersAreSound(Reader& in, int64_t begin, int64_t end)
 {
     if (end - begin < 4)
         return end == begin;
@@ -152,12 +166,16 @@ bool layersAreSound(const Reader& in, int64_t begin, int64_t end)
     return channelData <= infoEnd - pos;
 }
 
-} // namespace
+struct Header {
+    PsdInfo info;
+    int mode = 0;
+    int colours = 0;
+};
 
-Result<Surface> decodePsd(QByteArrayView bytes)
+Result<Header> parseHeader(Reader& in)
 {
-    const Reader in(bytes);
-    if (!in.has(0, 4) || bytes.first(4) != QByteArrayView("8BPS"))
+    char signature[4] = {};
+    if (!in.has(0, 4) || !in.read(0, 4, signature) || QByteArrayView(signature, 4) != QByteArrayView("8BPS"))
         return Error{kNotPsd};
     if (!in.has(0, kHeaderBytes))
         return Error{kTruncated};
@@ -167,6 +185,8 @@ Result<Surface> decodePsd(QByteArrayView bytes)
     const int64_t height = in.be(14, 4), width = in.be(18, 4);
     const int depth = int(in.be(22, 2));
     const int mode = int(in.be(24, 2));
+    if (in.failed())
+        return Error{kTruncated};
     if (version != 1 || channels < 1 || channels > kMaxChannels || width < 1 || height < 1)
         return Error{kNotPsd};
     if (depth != 8)
@@ -178,29 +198,117 @@ Result<Surface> decodePsd(QByteArrayView bytes)
         return Error{kBadMode};
     if (channels < colours)
         return Error{kNotPsd};
+    return Header{PsdInfo{int(width), int(height), channels}, mode, colours};
+}
+
+// Where channel c of the merged image is kept while it is read: the first four in the bytes of
+// the output pixels themselves (converted in place once all are read), a fifth in a plane.
+class Planes {
+public:
+    // Takes the pixels' address once: workers write rows of it at the same time.
+    Planes(QImage& image, int used) : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width())
+    {
+        if (used > 4)
+            m_extra.resize(size_t(image.width()) * size_t(image.height()));
+    }
+    void put(int c, int y, const uint8_t* row)
+    {
+        if (c == 4) {
+            std::copy_n(row, m_width, m_extra.data() + size_t(y) * size_t(m_width));
+            return;
+        }
+        uint8_t* out = m_bits + qsizetype(y) * m_stride + c;
+        for (int x = 0; x < m_width; ++x)
+            out[x * 4] = row[x];
+    }
+    uint8_t extra(int y, int x) const { return m_extra[size_t(y) * size_t(m_width) + size_t(x)]; }
+
+private:
+    uint8_t* m_bits;
+    qsizetype m_stride;
+    int m_width;
+    std::vector<uint8_t> m_extra;
+};
+
+// Pieces of at most this many file bytes are read at once (at least one row).
+constexpr int64_t kPieceBytes = int64_t(8) << 20;
+
+} // namespace
+
+PsdInput psdInputOf(QByteArrayView bytes)
+{
+    return PsdInput{bytes.size(), [bytes](int64_t pos, int64_t count, char* out) {
+                        if (pos < 0 || count < 0 || count > bytes.size() - pos)
+                            return false;
+                        std::memcpy(out, bytes.data() + pos, size_t(count));
+                        return true;
+                    }};
+}
+
+PsdInput psdInputOf(QIODevice& file)
+{
+    return PsdInput{file.size(), [&file](int64_t pos, int64_t count, char* out) {
+                        if (!file.seek(pos))
+                            return false;
+                        while (count > 0) {
+                            const qint64 n = file.read(out, count);
+                            if (n <= 0)
+                                return false;
+                            out += n;
+                            count -= n;
+                        }
+                        return true;
+                    }};
+}
+
+Result<PsdInfo> readPsdHeader(const PsdInput& input)
+{
+    Reader in(input);
+    auto header = parseHeader(in);
+    if (!header)
+        return header.error();
+    return header->info;
+}
+
+Result<Surface> decodePsd(QByteArrayView bytes)
+{
+    return decodePsd(psdInputOf(bytes));
+}
+
+Result<Surface> decodePsd(const PsdInput& input, const std::function<void(double)>& progress)
+{
+    Reader in(input);
+    const auto header = parseHeader(in);
+    if (!header)
+        return header.error();
+    const int mode = header->mode, colours = header->colours, channels = header->info.channels;
+    const int w = header->info.width, h = header->info.height;
 
     int64_t pos = kHeaderBytes;
-    int64_t paletteAt = -1;
+    std::vector<uint8_t> palette;
     for (int section = 0; section < 3; ++section) {
         if (!in.has(pos, 4))
             return Error{kTruncated};
         const int64_t length = in.be(pos, 4);
-        if (section == 0 && mode == Indexed) {
-            if (length < 768)
-                return Error{kNotPsd};
-            paletteAt = pos + 4;
-        }
         pos += 4;
         if (!in.has(pos, length))
             return Error{kTruncated};
+        if (section == 0 && mode == Indexed) {
+            if (length < 768)
+                return Error{kNotPsd};
+            palette.resize(768);
+            in.read(pos, 768, palette.data());
+        }
         if (section == 2 && !layersAreSound(in, pos, pos + length))
-            return Error{kNotPsd};
+            return Error{in.failed() ? kTruncated : kNotPsd};
         pos += length;
     }
     if (!in.has(pos, 2))
         return Error{kTruncated};
     const int compression = int(in.be(pos, 2));
     pos += 2;
+    if (in.failed())
+        return Error{kTruncated};
     if (compression != 0 && compression != 1)
         return Error{kBadCompression};
 
@@ -208,37 +316,29 @@ Result<Surface> decodePsd(QByteArrayView bytes)
     // colours or saved selections and are not read.
     const bool hasAlpha = channels > colours;
     const int used = colours + (hasAlpha ? 1 : 0);
-    const int w = int(width), h = int(height);
-    const int64_t plane = width * height;
-    std::vector<uint8_t> planes(size_t(plane * used));
+    const int64_t plane = int64_t(w) * h;
 
+    // Where each used row starts in the file, and where the last one ends.
+    std::vector<int64_t> rowStart(size_t(int64_t(used) * h) + 1);
     if (compression == 0) {
         if (!in.has(pos, plane * used))
             return Error{kTruncated};
-        std::copy_n(in.at(pos), plane * used, planes.data());
+        for (size_t r = 0; r < rowStart.size(); ++r)
+            rowStart[r] = pos + int64_t(r) * w;
     } else {
         // One 16-bit length per row of every channel, then the rows in that order.
-        const int64_t table = int64_t(channels) * height * 2;
+        const int64_t table = int64_t(channels) * h * 2;
         if (!in.has(pos, table))
             return Error{kTruncated};
-        std::vector<int64_t> rowStart(size_t(int64_t(used) * height) + 1);
+        std::vector<uint8_t> counts(size_t(int64_t(used) * h * 2));
+        in.read(pos, int64_t(counts.size()), counts.data());
         int64_t next = pos + table;
         for (size_t r = 0; r + 1 < rowStart.size(); ++r) {
             rowStart[r] = next;
-            next += in.be(pos + int64_t(r) * 2, 2);
+            next += counts[r * 2] << 8 | counts[r * 2 + 1];
         }
         rowStart.back() = next;
-        if (!in.has(pos + table, next - pos - table))
-            return Error{kTruncated};
-        std::atomic<bool> complete = true;
-        parallelFor(0, used * h, [&](int r0, int r1) {
-            for (int r = r0; r < r1; ++r) {
-                if (!unpackRow(in.at(rowStart[size_t(r)]), rowStart[size_t(r) + 1] - rowStart[size_t(r)],
-                               planes.data() + int64_t(r) * width, w))
-                    complete = false;
-            }
-        }, 64);
-        if (!complete)
+        if (in.failed() || !in.has(pos + table, next - pos - table))
             return Error{kTruncated};
     }
 
@@ -246,37 +346,70 @@ Result<Surface> decodePsd(QByteArrayView bytes)
     if (!pixels)
         return pixels.error();
     QImage& image = *pixels;
-    const uint8_t* palette = paletteAt >= 0 ? in.at(paletteAt) : nullptr;
-    const auto channel = [&](int c, int64_t i) { return planes[size_t(c * plane + i)]; };
+    Planes planes(image, used);
+
+    // Rows are read in pieces of consecutive rows and unpacked in parallel.
+    const int64_t total = rowStart.back() - rowStart.front();
+    std::vector<uint8_t> piece;
+    const int rows = used * h;
+    for (int r0 = 0; r0 < rows;) {
+        int r1 = r0 + 1;
+        while (r1 < rows && rowStart[size_t(r1) + 1] - rowStart[size_t(r0)] <= kPieceBytes)
+            ++r1;
+        const int64_t begin = rowStart[size_t(r0)];
+        piece.resize(size_t(rowStart[size_t(r1)] - begin));
+        if (!in.read(begin, int64_t(piece.size()), piece.data()))
+            return Error{kTruncated};
+        std::atomic<bool> complete = true;
+        parallelFor(r0, r1, [&](int a, int b) {
+            std::vector<uint8_t> row(static_cast<size_t>(w));
+            for (int r = a; r < b; ++r) {
+                const uint8_t* src = piece.data() + (rowStart[size_t(r)] - begin);
+                const int64_t length = rowStart[size_t(r) + 1] - rowStart[size_t(r)];
+                if (compression == 0)
+                    std::copy_n(src, w, row.data());
+                else if (!unpackRow(src, length, row.data(), w))
+                    complete = false;
+                planes.put(r / h, r % h, row.data());
+            }
+        }, 16);
+        if (!complete)
+            return Error{kTruncated};
+        r0 = r1;
+        if (progress && total > 0)
+            progress(double(rowStart[size_t(r0)] - rowStart.front()) / double(total));
+    }
+
     parallelFor(0, h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                const int64_t i = int64_t(y) * width + x;
+                const uint32_t p = row[x];
+                const auto channel = [&](int c) -> uint32_t { return c == 4 ? planes.extra(y, x) : (p >> (8 * c)) & 0xff; };
                 uint32_t r, g, b;
                 switch (mode) {
-                case Rgb: r = channel(0, i), g = channel(1, i), b = channel(2, i); break;
+                case Rgb: r = channel(0), g = channel(1), b = channel(2); break;
                 case Indexed: {
-                    const uint8_t k = channel(0, i);
+                    const uint32_t k = channel(0);
                     r = palette[k], g = palette[256 + k], b = palette[512 + k];
                     break;
                 }
                 case Cmyk: {
                     // Stored as 255 minus the ink.
-                    const uint32_t k = channel(3, i);
-                    r = channel(0, i) * k / 255, g = channel(1, i) * k / 255, b = channel(2, i) * k / 255;
+                    const uint32_t k = channel(3);
+                    r = channel(0) * k / 255, g = channel(1) * k / 255, b = channel(2) * k / 255;
                     break;
                 }
                 case Lab: {
-                    const auto rgb = labToRgb(channel(0, i), channel(1, i), channel(2, i));
+                    const auto rgb = labToRgb(uint8_t(channel(0)), uint8_t(channel(1)), uint8_t(channel(2)));
                     r = rgb[0], g = rgb[1], b = rgb[2];
                     break;
                 }
-                default: r = g = b = channel(0, i);
+                default: r = g = b = channel(0);
                 }
                 // The merged image is stored matted on white: taking the white back out leaves
                 // premultiplied colour.
-                const uint32_t a = hasAlpha ? channel(colours, i) : 255;
+                const uint32_t a = hasAlpha ? channel(colours) : 255;
                 const auto unmatte = [a](uint32_t c) { return std::min(a, c > 255 - a ? c - (255 - a) : 0u); };
                 row[x] = packArgb(a, unmatte(r), unmatte(g), unmatte(b));
             }

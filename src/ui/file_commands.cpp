@@ -11,6 +11,7 @@
 #include "io/exchange_export.h"
 #include "io/image_commands.h"
 #include "io/project_commands.h"
+#include "io/psd_commands.h"
 #include "io/save_file.h"
 #include "ui/export_dialog.h"
 #include "ui/welcome_screen.h"
@@ -138,6 +139,11 @@ void MainWindow::registerFileCommands()
         const QStringList paths = m_dialogs.open("Import SVG", "SVG (*.svg)", false);
         if (!paths.isEmpty())
             importSvgFile(s, paths.front());
+    }, document);
+    add("exportAsPSD", "Export as PSD (layered)\u2026", [this, &s] {
+        const QString path = saveAsk("Export as PSD", "tinctora-export.psd", "PSD (*.psd)");
+        if (!path.isEmpty())
+            exportAsPSD(s, path);
     }, document);
     add("exportAsTIFF", "Export as TIFF\u2026", [this, &s] {
         const QString path = saveAsk("Export as TIFF", "tinctora-export.tiff", "TIFF (*.tiff *.tif)");
