@@ -88,6 +88,14 @@ void CanvasView::pictureChanged(QRect docDirty)
     update(screen.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
+void CanvasView::setChannelView(int channel)
+{
+    if (channel == m_channelView)
+        return;
+    m_channelView = channel;
+    update();
+}
+
 void CanvasView::sizeChanged()
 {
     m_maskTint = Surface();
@@ -185,8 +193,31 @@ void CanvasView::paintEvent(QPaintEvent* event)
         const QImage& before = m_state._beforeSnapshot.image();
         p.setRenderHint(QPainter::SmoothPixmapTransform, v.zoom < 4);
         p.drawImage(frame, before, QRectF(before.rect()));
-    } else if (!painted.isEmpty()) {
+    } else if (!painted.isEmpty() && m_channelView < 0) {
         paintDocument(p, v, visibleDoc);
+    } else if (!painted.isEmpty()) {
+        // One channel as grey: the painted part is drawn aside and converted at every repaint,
+        // so the view stays while the channel is chosen.
+        const double dpr = devicePixelRatioF();
+        const QRect area = painted.toAlignedRect();
+        QImage part((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        part.setDevicePixelRatio(dpr);
+        part.fill(Qt::transparent);
+        {
+            QPainter q(&part);
+            q.translate(-area.topLeft());
+            paintDocument(q, v, visibleDoc);
+        }
+        for (int y = 0; y < part.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < part.width(); ++x) {
+                uint8_t rgba[4];
+                unpremultiply(row[x], rgba);
+                const int g = rgba[m_channelView];
+                row[x] = qRgb(g, g, g);
+            }
+        }
+        p.drawImage(area.topLeft(), part);
     }
     drawGuides(p, v);
     p.restore();

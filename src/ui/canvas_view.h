@@ -35,6 +35,10 @@ public:
     void sizeChanged();
     void viewChanged();
 
+    // Shows one channel of the picture as grey (0 red, 1 green, 2 blue, 3 alpha), or colour (-1).
+    void setChannelView(int channel);
+    int channelView() const { return m_channelView; }
+
     bool isSpacePanning() const { return m_spaceHeld; }
     // The cursor, the brush circle and the display mode follow the tool.
     void toolChanged();
@@ -98,6 +102,7 @@ private:
     bool m_deviceViewStale = true; // to be drawn whole (the view moved)
     QRegion m_deviceViewStaleDoc;  // document pixels to be drawn again
     bool m_dropHighlight = false;
+    int m_channelView = -1;
     // The brush circle follows the pointer while a brush-like tool is current.
     QPointF m_pointer;
     bool m_pointerInside = false;

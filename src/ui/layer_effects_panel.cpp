@@ -41,15 +41,6 @@ LayerEffectsPanel::LayerEffectsPanel(EditorState& state, QWidget* parent) : QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* header = new QToolButton;
-    header->setObjectName("panel-title");
-    header->setText("Layer Effects");
-    header->setCheckable(true);
-    header->setChecked(true);
-    header->setArrowType(Qt::DownArrow);
-    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    header->setAutoRaise(true);
-    layout->addWidget(header);
     m_body = new QWidget;
     // The effects scroll within the panel: the side column never needs to scroll for them.
     auto* scroll = new QScrollArea;
@@ -59,10 +50,6 @@ LayerEffectsPanel::LayerEffectsPanel(EditorState& state, QWidget* parent) : QWid
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll, 1);
-    connect(header, &QToolButton::toggled, this, [scroll, header](bool open) {
-        header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        scroll->setVisible(open);
-    });
 
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(4, 0, 4, 4);

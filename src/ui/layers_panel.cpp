@@ -326,20 +326,10 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    m_header = new QToolButton;
-    m_header->setObjectName("panel-layers-header");
-    m_header->setText("Layers");
-    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_header->setArrowType(Qt::DownArrow);
-    m_header->setAutoRaise(true);
-    m_header->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_header);
-
     m_body = new QWidget;
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(3);
-    connect(m_header, &QToolButton::clicked, this, [this] { setCollapsed(m_body->isVisible()); });
 
     // The row wraps rather than widening the panel column past the window.
     auto* buttonRow = new WrapRow(24);
@@ -399,20 +389,6 @@ LayersPanel::LayersPanel(EditorState& state, CommandRegistry& commands, QWidget*
     connect(m_rows, &LayerRows::adjustmentEditRequested, this, &LayersPanel::adjustmentEditRequested);
     connect(m_rows, &LayerRows::stylesRequested, this, [this] { m_commands.run("showLayerStyles"); });
     rebuild();
-}
-
-void LayersPanel::setCollapsed(bool collapsed)
-{
-    m_body->setVisible(!collapsed);
-    m_header->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
-    // Collapsed, the panel is its header alone and the panels below take the room.
-    setSizePolicy(QSizePolicy::Preferred, collapsed ? QSizePolicy::Fixed : QSizePolicy::Preferred);
-    updateGeometry();
-}
-
-bool LayersPanel::isCollapsed() const
-{
-    return m_body->isHidden();
 }
 
 void LayersPanel::rebuild()

@@ -32,9 +32,6 @@ public:
     // renderLayersPanel: rebuilds the rows from the state.
     void rebuild();
     void startRename(int index);
-    // The header folds the panel to itself and unfolds it.
-    void setCollapsed(bool collapsed);
-    bool isCollapsed() const;
     LayerRows* rows() const { return m_rows; }
 
 signals:
@@ -47,7 +44,6 @@ private:
 
     EditorState& m_state;
     CommandRegistry& m_commands;
-    QToolButton* m_header;
     QWidget* m_body;
     QComboBox* m_blend;
     QSpinBox* m_opacity;

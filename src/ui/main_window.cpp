@@ -23,8 +23,10 @@
 #include "ui/feather_dialog.h"
 #include "ui/history_panel.h"
 #include "ui/icons.h"
+#include "ui/info_panels.h"
 #include "ui/key_map.h"
 #include "ui/compositing_section.h"
+#include "ui/layer_comps_panel.h"
 #include "ui/layer_effects_panel.h"
 #include "ui/layers_panel.h"
 #include "ui/smart_filters_panel.h"
@@ -34,6 +36,7 @@
 #include "ui/notification.h"
 #include "ui/options_bar.h"
 #include "ui/palette_popup.h"
+#include "ui/panel_dock.h"
 #include "ui/project_tab_bar.h"
 #include "ui/rulers.h"
 #include "ui/task_runner.h"
@@ -41,6 +44,8 @@
 #include "ui/tool_bar.h"
 #include "ui/web_font_source.h"
 #include "ui/welcome_screen.h"
+#include "ui/workspace_menu.h"
+#include "ui/workspaces.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -243,38 +248,46 @@ void MainWindow::buildInterface()
     grid->addWidget(m_canvas, 1, 1);
     splitter->addWidget(areaColumn);
 
-    auto* side = new QWidget;
-    side->setObjectName("panels");
-    auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(4, 2, 4, 2);
-    sideLayout->setSpacing(2);
-    auto title = [](const char* text) {
-        auto* l = new QLabel(text);
-        l->setObjectName("panel-title");
-        return l;
-    };
+    m_column = new PanelColumn;
     m_color = new ColorPanel(m_state);
     connect(m_color, &ColorPanel::pickColorRequested, this,
             [this](bool foreground) { m_commands.run(foreground ? "pickForegroundColor" : "pickBackgroundColor"); });
-    sideLayout->addWidget(title("Color"));
-    sideLayout->addWidget(m_color);
     m_layers = new LayersPanel(m_state, m_commands);
     connect(m_layers, &LayersPanel::adjustmentEditRequested, this, &MainWindow::editAdjustmentLayer);
-    sideLayout->addWidget(m_layers, 3);
     m_fxPanel = new LayerEffectsPanel(m_state);
     m_compositing = new CompositingSection(m_state);
     m_fxPanel->toolsArea()->addWidget(m_compositing);
-    sideLayout->addWidget(m_fxPanel, 2);
     m_ndPanel = new SmartFiltersPanel(m_state);
-    sideLayout->addWidget(m_ndPanel);
     m_history = new HistoryPanel(m_state);
-    sideLayout->addWidget(title("History"));
-    sideLayout->addWidget(m_history, 1);
+    m_nav = new NavigatorView(m_state, *m_canvas);
+    m_histogram = new HistogramGraph;
+    m_channels = new ChannelsPanel(m_state, *m_canvas);
+    m_comps = new LayerCompsPanel(m_state);
+    // Column order; hidden and collapsed at start where so given.
+    PanelDock* nav = m_column->addPanel({"panel-nav", "Navigator", m_nav, true, true});
+    PanelDock* histogram = m_column->addPanel({"panel-histogram", "Histogram", m_histogram, true, true});
+    m_column->addPanel({"panel-color", "Color", m_color});
+    m_column->addPanel({"panel-layers", "Layers", m_layers, false, false, 3});
+    m_column->addPanel({"panel-fx", "Layer Effects", m_fxPanel, false, false, 2});
+    m_column->addPanel({"panel-history", "History", m_history, false, false, 1});
+    PanelDock* channels = m_column->addPanel({"panel-channels", "Channels", m_channels, true});
+    m_column->addPanel({"panel-comps", "Layer Comps", m_comps, true});
+    m_column->addPanel({"panel-ndfilters", "Smart Filters", m_ndPanel, true});
+    m_info = new InfoPanels(m_state, *m_nav, *m_histogram, *m_channels);
+    m_info->setParent(this);
+    m_info->watch(nav, histogram, channels);
+    m_workspaces = std::make_unique<Workspaces>(m_state, *m_column);
+    m_workspaceMenu = new WorkspaceMenu(*m_workspaces, this);
+    m_workspaces->changed = [this] { m_workspaceMenu->_renderCustomWorkspaces(); };
+    addCommand("toggleWorkspaceMenu", "Workspace Presets\u2026",
+               [this] { m_workspaceMenu->toggleAt(mapToGlobal(QPoint(width() - 8, menuBar()->height()))); });
+    addCommand("showNavigator", "Show Navigator", [this] { m_workspaces->togglePanelVisible("panel-nav"); });
+    addCommand("showHistogram", "Show Histogram", [this] { m_workspaces->togglePanelVisible("panel-histogram"); });
     // The panels never squeeze below what they need to stay readable: a window shorter than
     // that scrolls the column instead.
     auto* sideScroll = new QScrollArea;
     sideScroll->setObjectName("panels-scroll");
-    sideScroll->setWidget(side);
+    sideScroll->setWidget(m_column);
     sideScroll->setWidgetResizable(true);
     sideScroll->setFrameShape(QFrame::NoFrame);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -372,6 +385,7 @@ void MainWindow::buildInterface()
     connect(m_canvas, &CanvasView::areaResized, this, [this] {
         m_rulerH->update();
         m_rulerV->update();
+        m_nav->viewChanged();
     });
     connect(m_canvas, &CanvasView::pointerMovedOverDocument, this, [this](QPointF doc) {
         // Every third move, as the status line need not keep up with the pointer.
@@ -494,13 +508,16 @@ void MainWindow::onChange(const DocumentChange& change)
     switch (change.kind) {
     case K::Canvas:
         m_canvas->pictureChanged(change.dirty);
+        m_info->pictureChanged(change.dirty);
         break;
     case K::CanvasSize:
         m_canvas->sizeChanged();
+        m_info->pictureChanged({});
         updateStatus();
         break;
     case K::View:
         m_canvas->viewChanged();
+        m_nav->viewChanged();
         if (m_state.showRulers) {
             m_rulerH->update();
             m_rulerV->update();

@@ -25,6 +25,8 @@ class ColorPanel;
 class CommandPalette;
 class ProjectTabBar;
 class WelcomeScreen;
+class WorkspaceMenu;
+class Workspaces;
 class HistoryPanel;
 class LayersPanel;
 class LayerEffectsPanel;
@@ -35,6 +37,12 @@ class CompositingSection;
 class Notification;
 class OptionsBar;
 class PalettePopup;
+class PanelColumn;
+class NavigatorView;
+class HistogramGraph;
+class ChannelsPanel;
+class LayerCompsPanel;
+class InfoPanels;
 class TextStylerDialog;
 class Ruler;
 class TaskRunner;
@@ -79,6 +87,14 @@ public:
     PalettePopup* palettePopup() const { return m_palette; }
     Notification* notification() const { return m_toast; }
     CommandPalette* commandPalette() const { return m_commandPalette; }
+    PanelColumn* panels() const { return m_column; }
+    Workspaces& workspaces() { return *m_workspaces; }
+    WorkspaceMenu* workspaceMenu() const { return m_workspaceMenu; }
+    NavigatorView* navigator() const { return m_nav; }
+    HistogramGraph* histogram() const { return m_histogram; }
+    ChannelsPanel* channels() const { return m_channels; }
+    LayerCompsPanel* layerComps() const { return m_comps; }
+    InfoPanels& infoPanels() { return *m_info; }
 
     // Handles a key the way the editor's keyboard does; false when the key is not the editor's.
     bool handleKey(QKeyEvent* event);
@@ -148,6 +164,14 @@ private:
     ColorPanel* m_color = nullptr;
     LayersPanel* m_layers = nullptr;
     PalettePopup* m_palette = nullptr;
+    PanelColumn* m_column = nullptr;
+    NavigatorView* m_nav = nullptr;
+    HistogramGraph* m_histogram = nullptr;
+    ChannelsPanel* m_channels = nullptr;
+    LayerCompsPanel* m_comps = nullptr;
+    InfoPanels* m_info = nullptr;
+    std::unique_ptr<Workspaces> m_workspaces;
+    WorkspaceMenu* m_workspaceMenu = nullptr;
     QStackedWidget* m_pages = nullptr;
     WelcomeScreen* m_welcome = nullptr;
     QWidget* m_editorPage = nullptr;

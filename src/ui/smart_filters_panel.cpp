@@ -31,20 +31,9 @@ QToolButton* smallButton(const QString& label, const QString& name)
 
 SmartFiltersPanel::SmartFiltersPanel(EditorState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
-    setObjectName("panel-ndfilters");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    m_header = new QToolButton;
-    m_header->setObjectName("panel-ndfilters-header");
-    m_header->setText("Smart Filters");
-    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_header->setAutoRaise(true);
-    m_header->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_header);
-
-    m_body = new QWidget;
-    auto* body = new QVBoxLayout(m_body);
+    // The dock around it carries the title and folds it.
+    setObjectName("ndfilters-body");
+    auto* body = new QVBoxLayout(this);
     body->setContentsMargins(4, 0, 4, 4);
     body->setSpacing(2);
     auto* line = new QLabel("Non-destructive filter stack on active layer");
@@ -66,22 +55,6 @@ SmartFiltersPanel::SmartFiltersPanel(EditorState& state, QWidget* parent) : QWid
         buttonRow->rowLayout()->addWidget(b);
     }
     body->addWidget(buttonRow);
-    layout->addWidget(m_body);
-    connect(m_header, &QToolButton::clicked, this, [this] { setCollapsed(!isCollapsed()); });
-    setCollapsed(true);
-}
-
-void SmartFiltersPanel::setCollapsed(bool collapsed)
-{
-    m_body->setVisible(!collapsed);
-    m_header->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
-    if (!collapsed)
-        renderNDFiltersPanel();
-}
-
-bool SmartFiltersPanel::isCollapsed() const
-{
-    return m_body->isHidden();
 }
 
 QWidget* SmartFiltersPanel::makeRow(const NDFilter& f)
@@ -112,8 +85,6 @@ QWidget* SmartFiltersPanel::makeRow(const NDFilter& f)
 
 void SmartFiltersPanel::renderNDFiltersPanel()
 {
-    if (isCollapsed())
-        return;
     const Layer* active = getActiveLayer(m_state);
     const LayerId layer = active ? active->id : 0;
     std::vector<NDFilter> filters = shownNDFilters(m_state);

@@ -5,6 +5,7 @@
 #include "ui/layers_panel.h"
 #include "tools/tool_controller.h"
 #include "ui/main_window.h"
+#include "ui/panel_dock.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -177,11 +178,16 @@ TEST_F(Looks, EveryPanelAndTheOptionsBarFitTheSmallestWindow)
                 expectWhole(w);
     }
 
-    // The side column needs no scrolling, and its panels do not overlap.
+    // The side column never squeezes a panel below what it needs (it scrolls instead), Color and
+    // Layers are whole without scrolling, and the panels do not overlap.
     auto* scroll = window.findChild<QScrollArea*>("panels-scroll");
     ASSERT_NE(scroll, nullptr);
     QCoreApplication::processEvents(); // the bar went back to one row: the column grew
-    EXPECT_LE(scroll->widget()->minimumSizeHint().height(), scroll->viewport()->height());
+    for (const PanelDock* p : window.panels()->panels())
+        if (!p->isHidden())
+            EXPECT_GE(p->height(), p->minimumSizeHint().height()) << p->id().toStdString();
+    const PanelDock* layersDock = window.panels()->panel("panel-layers");
+    EXPECT_LE(layersDock->mapTo(scroll->viewport(), QPoint(0, layersDock->height())).y(), scroll->viewport()->height());
     const auto* colour = window.findChild<QWidget*>("panel-color");
     QList<QWidget*> stack;
     for (const char* name : {"color-sb-box", "color-hue-strip", "color-hex", "color-r", "color-g", "color-b", "cmyk-c"})

@@ -5,6 +5,7 @@
 #include "imaging/smart_filters.h"
 #include "ui/canvas_view.h"
 #include "ui/main_window.h"
+#include "ui/panel_dock.h"
 #include "ui/param_form.h"
 #include "ui/preview_dialog.h"
 #include "ui/smart_filters_panel.h"
@@ -81,10 +82,11 @@ TEST_F(NonDestructiveUi, SmartFiltersPanelStartsCollapsedAndDrivesTheStack)
 {
     SmartFiltersPanel* panel = window.smartFiltersPanel();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->objectName(), "panel-ndfilters");
-    EXPECT_TRUE(panel->isCollapsed());
-    QTest::mouseClick(child<QToolButton>(panel, "panel-ndfilters-header"), Qt::LeftButton);
-    EXPECT_FALSE(panel->isCollapsed());
+    auto* dock = child<PanelDock>(&window, "panel-ndfilters");
+    EXPECT_EQ(dock->body(), panel);
+    EXPECT_TRUE(dock->isCollapsed());
+    dock->setCollapsed(false);
+    QApplication::processEvents();
     EXPECT_TRUE(child<QLabel>(panel, "ndfilters-empty")->isVisible());
 
     QTest::mouseClick(child<QToolButton>(panel, "ndfilter-add-sharpen"), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "ui/canvas_view.h"
 #include "ui/notification.h"
 #include "ui/palette_popup.h"
+#include "ui/panel_dock.h"
 #include "ui/project_tab_bar.h"
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
@@ -317,16 +318,17 @@ TEST_F(Panels, HexFieldTakesAPastedColourWithItsHash)
 
 TEST_F(Panels, CollapsedLayersPanelIsItsHeaderAndGivesTheRoomAway)
 {
-    LayersPanel* panel = window.layersPanel();
-    auto* header = panel->findChild<QToolButton*>("panel-layers-header");
-    ASSERT_NE(header, nullptr);
+    PanelDock* panel = window.panels()->panel("panel-layers");
+    ASSERT_NE(panel, nullptr);
+    auto* arrow = panel->titleBar()->findChild<QToolButton*>("panel-collapse");
+    ASSERT_NE(arrow, nullptr);
     const int open = panel->height();
-    QTest::mouseClick(header, Qt::LeftButton);
+    QTest::mouseClick(arrow, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->isCollapsed());
-    EXPECT_LE(panel->height(), header->height() + 4);
+    EXPECT_LE(panel->height(), panel->titleBar()->height() + 4);
     EXPECT_LT(panel->height(), open);
-    QTest::mouseClick(header, Qt::LeftButton);
+    QTest::mouseClick(arrow, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->isCollapsed());
     EXPECT_EQ(panel->height(), open);
