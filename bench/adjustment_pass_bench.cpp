@@ -83,11 +83,17 @@ Surface region()
 
 void BM_AdjustmentPass1400x900(benchmark::State& st)
 {
-    Fixture& f = Fixture::get();
+    registerAdjustmentLayers();
+    Layer brightness, huesat;
+    brightness.isAdjustment = huesat.isAdjustment = true;
+    brightness.adjType = "brightness";
+    brightness.adjParams = {{"brightness", 10}, {"contrast", 15}};
+    huesat.adjType = "huesat";
+    huesat.adjParams = {{"hue", 20}, {"saturation", -30}, {"lightness", 5}};
     Surface target = region();
     for (auto _ : st) {
-        _applyAdjustment(target, f.state.layers[1], target.rect()); // brightness/contrast
-        _applyAdjustment(target, f.state.layers[0], target.rect()); // hue/saturation
+        _applyAdjustment(target, brightness, target.rect());
+        _applyAdjustment(target, huesat, target.rect());
     }
 }
 BENCHMARK(BM_AdjustmentPass1400x900)->Unit(benchmark::kMillisecond)->UseRealTime();
