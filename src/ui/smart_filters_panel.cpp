@@ -68,6 +68,7 @@ QWidget* SmartFiltersPanel::makeRow(const NDFilter& f)
     eye->setToolTip(f.enabled ? "Hide this filter" : "Show this filter");
     auto* name = new QLabel(f.name);
     name->setObjectName("ndfilter-name");
+    name->setTextFormat(Qt::PlainText);
     auto* edit = smallButton("edit", "ndfilter-edit");
     auto* remove = smallButton(QString::fromUtf8("\u00d7"), "ndfilter-remove");
     remove->setToolTip("Remove");
