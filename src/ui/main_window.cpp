@@ -158,6 +158,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerFilterCommands();
     registerStyleCommands();
     registerCompositingCommands();
+    registerLookCommands();
     buildInterface();
     applyInterfaceIcons(this);
     rebuildMenus();

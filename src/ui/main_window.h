@@ -122,6 +122,7 @@ private:
     void registerFilterCommands();
     void registerStyleCommands();
     void registerCompositingCommands();
+    void registerLookCommands();
     // Opens the live-preview dialog of a filter or adjustment type on the active layer.
     void showFilterDialog(const std::string& type);
     void showEditor(bool shown);
