@@ -264,7 +264,7 @@ void FxSheet::renderPresets()
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIcon(QIcon(QPixmap::fromImage(tile.image())));
         b->setIconSize(QSize(kTile, kTile) / 1.25);
-        b->setText(text(p.name));
+        b->setText(text(p.name).replace("&", "&&")); // not a mnemonic
         b->setAutoRaise(true);
         const QString id = text(p.id);
         connect(b, &QToolButton::clicked, this, [this, id] { applyPreset(id); });

@@ -121,7 +121,7 @@ LookBrowser::LookBrowser(EditorState& state, LookLibrary& library, LookTab& tab,
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setMinimumSize(4 * (kThumbW + 8) + 40, 3 * (kThumbH + 26) + 30);
+    scroll->setMinimumSize(4 * (kThumbW + 8) + 70, 3 * (kThumbH + 26) + 30);
     m_grid = new QWidget;
     m_grid->setObjectName("lut-grid");
     m_gridLayout = new QGridLayout(m_grid);
