@@ -6,6 +6,9 @@
 
 #include <QtGlobal>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -54,6 +57,27 @@ inline Surface photoLike(int w, int h, uint32_t seed = 1, uint8_t alpha = 255)
     }
     return s;
 }
+
+// Processor time of every thread of the process, in milliseconds. On a machine shared with other
+// work wall time says little; this, divided by the threads a kernel spreads over, is what an idle
+// machine would show.
+inline double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Adds the mean processor time per iteration as the counter "cpu_ms".
+class CpuMeter {
+public:
+    explicit CpuMeter(benchmark::State& state) : m_state(state), m_start(processCpuMs()) {}
+    ~CpuMeter() { m_state.counters["cpu_ms"] = (processCpuMs() - m_start) / std::max<int64_t>(1, m_state.iterations()); }
+
+private:
+    benchmark::State& m_state;
+    double m_start;
+};
 
 // A benchmark program's main for code that needs a Qt application of type App (fonts,
 // painting, widgets): offscreen, so that no display is needed.

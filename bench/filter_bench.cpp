@@ -20,27 +20,7 @@
 namespace {
 
 using namespace tc;
-
-// Processor time of every thread of the process, in milliseconds. On a machine shared with other
-// work wall time says little; this, divided by the threads a kernel spreads over, is what an idle
-// machine would show.
-double processCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-// Adds the mean processor time per iteration as the counter "cpu_ms".
-class CpuMeter {
-public:
-    explicit CpuMeter(benchmark::State& state) : m_state(state), m_start(processCpuMs()) {}
-    ~CpuMeter() { m_state.counters["cpu_ms"] = (processCpuMs() - m_start) / std::max<int64_t>(1, m_state.iterations()); }
-
-private:
-    benchmark::State& m_state;
-    double m_start;
-};
+using bench::CpuMeter;
 
 const Surface& photo()
 {

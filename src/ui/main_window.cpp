@@ -166,6 +166,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
     registerStyleCommands();
     registerCompositingCommands();
     registerAdjustmentCommands();
+    registerLookCommands();
     buildInterface();
     applyInterfaceIcons(this);
     rebuildMenus();

@@ -145,6 +145,7 @@ private:
     void registerAdjustmentCommands();
     // The menu bar's compare button: the original while held.
     QToolButton* makeCompareButton();
+    void registerLookCommands();
     // Opens the live-preview dialog of a filter or adjustment type on the active layer.
     void showFilterDialog(const std::string& type);
     void showEditor(bool shown);

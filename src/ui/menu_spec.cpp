@@ -145,7 +145,8 @@ void fillMenu(QMenu* menu, std::span<const MenuEntry> entries, const CommandRegi
             pendingCaption = nullptr;
         }
         const Command* c = commands.find(e.text);
-        QString text = e.label ? QString::fromUtf8(e.label) : c->label;
+        // "&" in a label is text, not a mnemonic.
+        QString text = QString(e.label ? QString::fromUtf8(e.label) : c->label).replace('&', "&&");
         // Context menus show no shortcut labels.
         const QString keys = shortcutLabel(c->id);
         if (!keys.isEmpty() && !menu->property("context").toBool())
@@ -191,7 +192,7 @@ std::vector<QString> menuLabels(const QMenu* menu)
 {
     std::vector<QString> out;
     for (const QAction* a : menu->actions())
-        out.push_back(a->isSeparator() ? QStringLiteral("\u2014") : a->text().section('\t', 0, 0));
+        out.push_back(a->isSeparator() ? QStringLiteral("\u2014") : a->text().section('\t', 0, 0).replace("&&", "&"));
     return out;
 }
 
