@@ -1,6 +1,7 @@
-// Fill bucket speed: one press flooding a whole 6000 x 4000 layer, as the editor runs it (the
-// history holds the layer, so its tiles are kept before the write). Flat: every pixel is the
-// seed's own colour; grain: each pixel differs a little, within the tolerance.
+// Fill bucket speed: one press flooding a whole 6000 x 4000 layer. Flat: every pixel is the
+// seed's own colour; grain: each pixel differs a little, within the tolerance. As the editor
+// runs it, the history holds the layer, so the press first keeps a copy of the old pixels for
+// undo; the "fill only" rows leave the history out to show the fill's own cost.
 #include "bench_support.h"
 #include "core/document.h"
 #include "core/editor_state.h"
@@ -27,7 +28,7 @@ Surface grainy(int w, int h)
     return s;
 }
 
-void BM_BucketFill(benchmark::State& st, bool grain)
+void BM_BucketFill(benchmark::State& st, bool grain, bool withHistory)
 {
     EditorState state;
     Layer layer("Background", 0, 0);
@@ -45,15 +46,20 @@ void BM_BucketFill(benchmark::State& st, bool grain)
     for (auto _ : st) {
         state.fgColor = colours[i++ % 2];
         benchmark::DoNotOptimize(bucketFill(state, 3000, 2000));
-        if (grain) {
-            st.PauseTiming();
+        st.PauseTiming();
+        if (grain)
             state.layers[0].canvas = grainy(bench::kBigW, bench::kBigH);
-            st.ResumeTiming();
+        if (!withHistory) {
+            state.history.clear();
+            state.historyIdx = -1;
         }
+        st.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_BucketFill, flat, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BucketFill, grain, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BucketFill, flat, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BucketFill, grain, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BucketFill, flat_fill_only, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BucketFill, grain_fill_only, true, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

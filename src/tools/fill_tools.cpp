@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tc {
@@ -47,40 +49,66 @@ private:
     uint8_t m_rgba[4];
 };
 
-// The 4-connected region around (sx, sy) that `match` accepts, as a scanline fill: each popped
-// seed grows into the widest run of its row, then seeds one point per matching run above and
-// below. `visited` (one byte per pixel) marks the region; returns its bounding box.
-QRect floodRegion(const Surface& surface, int sx, int sy, const BucketMatch& match, std::vector<uint8_t>& visited)
+// Marks of the fill map, one byte per layer pixel.
+enum : uint8_t { kRefused = 0, kJoins = 1, kFilled = 2 };
+using FillMap = std::unique_ptr<uint8_t[]>;
+
+// The first index from `i` on (below `end`) whose mark is not kJoins, eight marks at a time.
+int runEnd(const uint8_t* marks, int i, int end)
+{
+    constexpr uint64_t kAllJoin = 0x0101010101010101ull;
+    for (uint64_t v; i + 8 <= end; i += 8) {
+        std::memcpy(&v, marks + i, 8);
+        if (v != kAllJoin)
+            break;
+    }
+    while (i < end && marks[i] == kJoins)
+        ++i;
+    return i;
+}
+
+// The 4-connected region around (sx, sy) that `match` accepts. The layer is read once, in
+// parallel, into the map (joins or not); then a scanline fill runs over the map alone: each popped
+// seed grows into the widest run of its row, then seeds one point per joining run above and
+// below. Returns the region's bounding box; its pixels are marked kFilled.
+QRect floodRegion(const Surface& surface, int sx, int sy, const BucketMatch& match, FillMap& map)
 {
     const int w = surface.width(), h = surface.height();
-    visited.assign(size_t(w) * size_t(h), 0);
+    map.reset(new uint8_t[size_t(w) * size_t(h)]); // every mark is written below
+    parallelFor(0, h, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) {
+            const uint32_t* row = surface.row(r);
+            uint8_t* marks = map.get() + size_t(r) * w;
+            for (int i = 0; i < w; ++i)
+                marks[i] = match(row[i]) ? kJoins : kRefused;
+        }
+    }, 64);
     int x0 = sx, x1 = sx, y0 = sy, y1 = sy;
     std::vector<std::pair<int, int>> stack{{sx, sy}};
     while (!stack.empty()) {
         const auto [x, y] = stack.back();
         stack.pop_back();
-        uint8_t* seen = visited.data() + size_t(y) * w;
-        if (seen[x])
+        uint8_t* marks = map.get() + size_t(y) * w;
+        if (marks[x] != kJoins)
             continue;
-        const uint32_t* row = surface.row(y);
-        int left = x, right = x;
-        while (left > 0 && !seen[left - 1] && match(row[left - 1]))
+        int left = x;
+        while (left > 0 && marks[left - 1] == kJoins)
             --left;
-        while (right + 1 < w && !seen[right + 1] && match(row[right + 1]))
-            ++right;
-        std::fill(seen + left, seen + right + 1, uint8_t(1));
+        const int right = runEnd(marks, x, w) - 1;
+        std::fill(marks + left, marks + right + 1, uint8_t(kFilled));
         x0 = std::min(x0, left), x1 = std::max(x1, right), y0 = std::min(y0, y), y1 = std::max(y1, y);
         for (const int ny : {y - 1, y + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
-            const uint32_t* nrow = surface.row(ny);
-            const uint8_t* nseen = visited.data() + size_t(ny) * w;
-            bool inRun = false;
-            for (int i = left; i <= right; ++i) {
-                const bool joins = !nseen[i] && match(nrow[i]);
-                if (joins && !inRun)
-                    stack.emplace_back(i, ny);
-                inRun = joins;
+            const uint8_t* next = map.get() + size_t(ny) * w;
+            // One seed at the start of each joining run.
+            for (int i = left; i <= right;) {
+                const void* found = std::memchr(next + i, kJoins, size_t(right + 1 - i));
+                if (!found)
+                    break;
+                i = int(static_cast<const uint8_t*>(found) - next);
+                stack.emplace_back(i, ny);
+                i = runEnd(next, i, right + 1);
             }
         }
     }
@@ -130,16 +158,16 @@ bool bucketFill(EditorState& state, double x, double y)
     const uint32_t seedWord = canvas.pixel(seed.x(), seed.y());
     if (seedWord == fill)
         return false;
-    std::vector<uint8_t> visited;
-    const QRect area = floodRegion(canvas, seed.x(), seed.y(), BucketMatch(seedWord), visited);
+    FillMap map;
+    const QRect area = floodRegion(canvas, seed.x(), seed.y(), BucketMatch(seedWord), map);
     uint32_t* base = writableLayerPixels(state, canvas, area);
     const int stride = canvas.stride(), w = canvas.width();
     parallelFor(area.top(), area.bottom() + 1, [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
             uint32_t* dst = base + size_t(r) * stride;
-            const uint8_t* in = visited.data() + size_t(r) * w;
+            const uint8_t* marks = map.get() + size_t(r) * w;
             for (int i = area.left(); i <= area.right(); ++i)
-                if (in[i])
+                if (marks[i] == kFilled)
                     dst[i] = fill;
         }
     }, 64);

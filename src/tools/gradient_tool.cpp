@@ -2,8 +2,8 @@
 
 #include "core/canvas2d.h"
 #include "core/editor_state.h"
+#include "tools/drag_tool.h"
 #include "tools/layer_drawing.h"
-#include "tools/tool.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
 
@@ -11,7 +11,6 @@
 #include <QPen>
 
 #include <cmath>
-#include <optional>
 
 namespace tc {
 namespace {
@@ -19,49 +18,25 @@ namespace {
 enum class GradientType { Linear, Radial }; // in the order of the Type control
 
 // Drag from the start to the pointer; the preview is the line between them.
-class GradientTool : public Tool {
+class GradientTool : public DragTool {
 public:
-    PressResult press(EditorState& state, const PointerEvent& e) override
+    void finish(EditorState& state, QPointF from, QPointF to) override
     {
-        m_start = e.doc();
-        m_pointer = e.doc();
-        notify(state, DocumentChange::Kind::Overlays);
-        return PressResult::Continue;
+        drawGradient(state, from.x(), from.y(), to.x(), to.y());
     }
-
-    void drag(EditorState& state, const PointerEvent& e) override
-    {
-        m_pointer = e.doc();
-        notify(state, DocumentChange::Kind::Overlays);
-    }
-
-    void release(EditorState& state, const PointerEvent& e) override
-    {
-        if (!m_start)
-            return;
-        const QPointF start = *m_start;
-        m_start.reset();
-        drawGradient(state, start.x(), start.y(), e.docX, e.docY);
-    }
-
-    void deactivate(EditorState&) override { m_start.reset(); }
 
     void paintOverlay(QPainter& p, const EditorState&, const ViewGeometry& view) const override
     {
-        if (!m_start)
+        if (!start())
             return;
         p.save();
         QPen pen(Qt::white, 1.0);
         pen.setCosmetic(true);
         pen.setDashPattern({4.0, 4.0});
         p.setPen(pen);
-        p.drawLine(view.docToScreen(*m_start), view.docToScreen(m_pointer));
+        p.drawLine(view.docToScreen(*start()), view.docToScreen(pointer()));
         p.restore();
     }
-
-private:
-    std::optional<QPointF> m_start;
-    QPointF m_pointer;
 };
 
 } // namespace

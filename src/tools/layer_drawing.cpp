@@ -53,6 +53,14 @@ QRect openLayerArea(const EditorState& state, Layer& layer, QRectF area)
     return r;
 }
 
+void prepareLayerCanvas(Canvas2D& canvas, const Layer& layer, Rgba colour, double width)
+{
+    canvas.setTransform(documentToLayerTransform(layer));
+    canvas.setFillStyle(colour);
+    canvas.setStrokeStyle(colour);
+    canvas.setLineWidth(width);
+}
+
 void finishLayerDrawing(EditorState& state, const Layer& layer, QRect area, const QString& label)
 {
     if (!area.isEmpty())

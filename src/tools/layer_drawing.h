@@ -38,6 +38,10 @@ void fillPolygon(Canvas2D& canvas, const QPolygonF& area);
 // Returns the area clipped to the surface; whatever is drawn must stay inside it.
 QRect openLayerArea(const EditorState& state, Layer& layer, QRectF area);
 
+// Sets the canvas to take document coordinates into the layer and to fill and stroke in
+// `colour`, lines `width` document pixels wide.
+void prepareLayerCanvas(Canvas2D& canvas, const Layer& layer, Rgba colour, double width);
+
 // The drawing is done: redraws what it changed and records `label`.
 void finishLayerDrawing(EditorState& state, const Layer& layer, QRect area, const QString& label);
 

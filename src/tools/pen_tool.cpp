@@ -64,11 +64,7 @@ void paintPenPath(EditorState& state, PenPaint paint)
     const QRectF bounds = _buildPenPath2D(state).boundingRect();
     const QRect dirty = openLayerArea(state, *layer, toLayer.mapRect(bounds.adjusted(-width, -width, width, width)).adjusted(-2, -2, 2, 2));
     Canvas2D c(layer->canvas);
-    c.setTransform(toLayer);
-    const Rgba colour = workingColor(state.fgColor);
-    c.setFillStyle(colour);
-    c.setStrokeStyle(colour);
-    c.setLineWidth(width > 0 ? width : 1);
+    prepareLayerCanvas(c, *layer, workingColor(state.fgColor), width > 0 ? width : 1);
     c.setLineJoin(LineJoin::Round);
     c.setLineCap(LineCap::Round);
     c.beginPath();

@@ -2,8 +2,8 @@
 
 #include "core/canvas2d.h"
 #include "core/editor_state.h"
+#include "tools/drag_tool.h"
 #include "tools/layer_drawing.h"
-#include "tools/tool.h"
 #include "tools/tool_options.h"
 #include "tools/viewport.h"
 
@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <optional>
 
 namespace tc {
 namespace {
@@ -36,38 +35,16 @@ ShapeStyle shapeStyle(const EditorState& state)
     return s;
 }
 
-// The press and the pointer; the preview draws the shape between them over the picture.
-class ShapeTool : public Tool {
+// The preview draws the shape from the press to the pointer over the picture.
+class ShapeTool : public DragTool {
 public:
-    PressResult press(EditorState& state, const PointerEvent& e) override
-    {
-        m_start = e.doc();
-        m_pointer = e.doc();
-        notify(state, DocumentChange::Kind::Overlays);
-        return PressResult::Continue;
-    }
-
-    void drag(EditorState& state, const PointerEvent& e) override
-    {
-        m_pointer = e.doc();
-        notify(state, DocumentChange::Kind::Overlays);
-    }
-
-    void release(EditorState& state, const PointerEvent& e) override
-    {
-        if (!m_start)
-            return;
-        const QPointF start = *m_start;
-        m_start.reset();
-        drawShape(state, start, e.doc());
-    }
-
-    void deactivate(EditorState&) override { m_start.reset(); }
+    void finish(EditorState& state, QPointF from, QPointF to) override { drawShape(state, from, to); }
 
     void paintOverlay(QPainter& p, const EditorState& state, const ViewGeometry& view) const override
     {
-        if (!m_start)
+        if (!start())
             return;
+        const QPointF from = *start(), to = pointer();
         const ShapeStyle style = shapeStyle(state);
         const QColor colour = workingColor(state.fgColor).toQColor();
         p.save();
@@ -76,18 +53,14 @@ public:
         p.scale(view.zoom, view.zoom);
         p.setPen(style.outline ? QPen(colour, std::max(1, style.stroke)) : QPen(Qt::NoPen));
         p.setBrush(style.fill ? QBrush(colour) : QBrush(Qt::NoBrush));
-        const QRectF box = QRectF(*m_start, m_pointer).normalized();
+        const QRectF box = QRectF(from, to).normalized();
         switch (style.kind) {
         case ShapeKind::Rect: p.drawRect(box); break;
         case ShapeKind::Ellipse: p.drawEllipse(box); break;
-        case ShapeKind::Line: p.drawLine(*m_start, m_pointer); break;
+        case ShapeKind::Line: p.drawLine(from, to); break;
         }
         p.restore();
     }
-
-private:
-    std::optional<QPointF> m_start;
-    QPointF m_pointer;
 };
 
 } // namespace
@@ -105,11 +78,7 @@ void drawShape(EditorState& state, QPointF from, QPointF to)
     const QRectF box = QRectF(from, to).normalized();
     const QRect dirty = openLayerArea(state, *layer, toLayer.mapRect(box.adjusted(-width, -width, width, width)).adjusted(-2, -2, 2, 2));
     Canvas2D c(layer->canvas);
-    c.setTransform(toLayer);
-    const Rgba colour = workingColor(state.fgColor);
-    c.setFillStyle(colour);
-    c.setStrokeStyle(colour);
-    c.setLineWidth(width);
+    prepareLayerCanvas(c, *layer, workingColor(state.fgColor), width);
     c.beginPath();
     switch (style.kind) {
     case ShapeKind::Rect: c.rect(box.x(), box.y(), box.width(), box.height()); break;
