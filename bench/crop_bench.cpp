@@ -38,5 +38,5 @@ void BM_Straighten10Degrees3Layers(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(BM_Straighten10Degrees3Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Straighten10Degrees3Layers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();
