@@ -7,7 +7,8 @@
 # Like is compared with like:
 #   JPEG -> JPEG  at quality 92 with 4:2:0 chroma, as ours writes;
 #   PNG  -> PNG   at zlib level 6 with every row filter tried, as ours does;
-#   project -> PNG  five layers composited with "over", written as above.
+#   project -> PNG  five layers composited with "over", written as above;
+#   PNG  -> TIFF  uncompressed RGB in strips (the photo is opaque, so no flattening differs).
 set -euo pipefail
 bin="${1:?path to tinctora}"; runs="${2:-3}"; dir="${3:-/tmp/tinctora-bench}"
 w=6000; h=4000
@@ -70,6 +71,8 @@ for i in $(seq "$runs"); do
   measure tp "$bin" --export-filename "$out/t.png" "$dir/photo.png"
   measure vp vips copy "$dir/photo.png" "$out/v.png[compression=6,filter=all]"
   measure tc "$bin" --export-filename "$out/tc.png" "$dir/five.tcm"
+  measure tt "$bin" --export-filename "$out/t.tif" "$dir/photo.png"
+  measure vt vips copy "$dir/photo.png" "$out/v.tif"
   measure vc vips composite "$dir/l5.png $dir/l4.png $dir/l3.png $dir/l2.png $dir/l1.png" "$out/vc.png[compression=6,filter=all]" "2 2 2 2" # 2: over
 done
 
@@ -85,3 +88,4 @@ echo "$runs runs each, $(nproc) cores"
 report "JPEG -> JPEG" tj vj "$out/t.jpg" "$out/v.jpg"
 report "PNG -> PNG" tp vp "$out/t.png" "$out/v.png"
 report "project -> PNG" tc vc "$out/tc.png" "$out/vc.png"
+report "PNG -> TIFF" tt vt "$out/t.tif" "$out/v.tif"

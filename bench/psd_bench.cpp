@@ -93,6 +93,6 @@ void BM_PsdImport10Layers(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(BM_PsdExport10Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PsdImport10Layers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PsdExport10Layers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PsdImport10Layers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();

@@ -105,6 +105,14 @@ void planeBytes(uint32_t p, bool matteWhite, uint8_t out[kChannels])
         out[3] = uint8_t(blueOf(p) + 255 - a);
         return;
     }
+    const uint32_t a = alphaOf(p);
+    if (a == 255 || a == 0) {
+        out[0] = uint8_t(a);
+        out[1] = uint8_t(redOf(p));
+        out[2] = uint8_t(greenOf(p));
+        out[3] = uint8_t(blueOf(p));
+        return;
+    }
     uint8_t rgba[4];
     unpremultiply(p, rgba);
     out[0] = rgba[3];
@@ -113,8 +121,9 @@ void planeBytes(uint32_t p, bool matteWhite, uint8_t out[kChannels])
     out[3] = rgba[2];
 }
 
-// Compresses `area` of `pixels`, bands of rows in parallel. Planes in kChannelIds order.
-PackedRows packRows(const Surface& pixels, QRect area, bool matteWhite)
+// Compresses `area` of `pixels`, bands of rows in parallel, kept per band so that nothing is
+// copied to join them. Planes in kChannelIds order.
+std::vector<PackedRows> packRows(const Surface& pixels, QRect area, bool matteWhite)
 {
     const int w = area.width(), h = area.height();
     const int bands = (h + kBandRows - 1) / kBandRows;
@@ -142,15 +151,7 @@ PackedRows packRows(const Surface& pixels, QRect area, bool matteWhite)
             }
         }
     }, 1);
-    PackedRows all;
-    for (PackedRows& part : parts) {
-        for (int c = 0; c < kChannels; ++c) {
-            all.counts[c].insert(all.counts[c].end(), part.counts[c].begin(), part.counts[c].end());
-            all.data[c].insert(all.data[c].end(), part.data[c].begin(), part.data[c].end());
-            part.data[c] = {};
-        }
-    }
-    return all;
+    return parts;
 }
 
 void writeCounts(Out& out, const std::vector<uint16_t>& counts)
@@ -161,6 +162,24 @@ void writeCounts(Out& out, const std::vector<uint16_t>& counts)
         be[i * 2 + 1] = char(counts[i]);
     }
     out.bytes(be.data(), int64_t(be.size()));
+}
+
+// One plane of some bands: the rows' byte counts and/or the rows (released once written).
+int64_t writePlane(Out& out, std::vector<PackedRows>& bands, int c, bool counts, bool data)
+{
+    int64_t written = 0;
+    if (counts)
+        for (const PackedRows& b : bands) {
+            writeCounts(out, b.counts[c]);
+            written += int64_t(b.counts[c].size()) * 2;
+        }
+    if (data)
+        for (PackedRows& b : bands) {
+            out.bytes(b.data[c].data(), int64_t(b.data[c].size()));
+            written += int64_t(b.data[c].size());
+            b.data[c] = {};
+        }
+    return written;
 }
 
 // Pascal name in the system's 8-bit encoding, cut to 255 bytes, padded with its length byte to
@@ -264,13 +283,13 @@ Result<void> writePsd(const PsdSource& source, QIODevice& device)
             out.patch(at + 8, uint32_t(bounds.bottom() + 1), 4);
             out.patch(at + 12, uint32_t(bounds.right() + 1), 4);
         }
-        PackedRows packed = bounds.isEmpty() ? PackedRows{} : packRows(pixels, area, false);
+        std::vector<PackedRows> packed = bounds.isEmpty() ? std::vector<PackedRows>{} : packRows(pixels, area, false);
+        // The pixels are not needed any more: only the compressed planes are held while writing.
+        rendered = Error{};
         for (int c = 0; c < kChannels; ++c) {
             out.be(1, 2); // PackBits
-            writeCounts(out, packed.counts[c]);
-            out.bytes(packed.data[c].data(), int64_t(packed.data[c].size()));
-            out.patch(at + 18 + c * 6 + 2, uint32_t(2 + packed.counts[c].size() * 2 + packed.data[c].size()), 4);
-            packed.data[c] = {};
+            const int64_t length = 2 + writePlane(out, packed, c, true, true);
+            out.patch(at + 18 + c * 6 + 2, uint32_t(length), 4);
         }
         if (!out.ok())
             return failed("cannot write the file");
@@ -286,28 +305,23 @@ Result<void> writePsd(const PsdSource& source, QIODevice& device)
     out.be(1, 2);
     const int64_t tableAt = out.pos();
     out.zeros(int64_t(kChannels) * h * 2);
-    PackedRows merged;
+    std::vector<PackedRows> merged;
     for (int b = 0; b < bands; ++b) {
         const int y0 = b * kBandRows * 8, y1 = std::min(h, y0 + kBandRows * 8);
         auto band = source.mergedBand(QRect(0, y0, w, y1 - y0));
         if (!band)
             return band.error();
-        PackedRows part = packRows(*band, band->rect(), true);
-        for (int c = 0; c < kChannels; ++c) {
-            merged.counts[c].insert(merged.counts[c].end(), part.counts[c].begin(), part.counts[c].end());
-            merged.data[c].insert(merged.data[c].end(), part.data[c].begin(), part.data[c].end());
-        }
+        for (PackedRows& part : packRows(*band, band->rect(), true))
+            merged.push_back(std::move(part));
         progress(count + b + 1);
     }
     // The file's planes are red, green, blue, then transparency.
-    for (const int c : {1, 2, 3, 0}) {
-        out.bytes(merged.data[c].data(), int64_t(merged.data[c].size()));
-        merged.data[c] = {};
-    }
+    for (const int c : {1, 2, 3, 0})
+        writePlane(out, merged, c, false, true);
     const int64_t end = out.pos();
     if (out.ok() && device.seek(tableAt)) {
         for (const int c : {1, 2, 3, 0})
-            writeCounts(out, merged.counts[c]);
+            writePlane(out, merged, c, true, false);
         if (!device.seek(end))
             return failed("cannot write the file");
     }

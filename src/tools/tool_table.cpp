@@ -31,6 +31,9 @@ std::unique_ptr<Tool> makeShapeTool();
 std::unique_ptr<Tool> makePenTool();
 std::unique_ptr<Tool> makeFillBucketTool();
 std::unique_ptr<Tool> makeEyedropperTool();
+std::unique_ptr<Tool> makeCropTool();
+std::unique_ptr<Tool> makePenCropTool();
+std::unique_ptr<Tool> makeStraightenTool();
 
 namespace {
 
@@ -45,6 +48,11 @@ constexpr std::array kTools{
     ToolInfo{"lasso-poly", "Polygonal Lasso", 0, "opt-select", C::Crosshair, 0, true, makePolygonLassoTool},
     ToolInfo{"magic-wand", "Magic Wand (W)", 'W', "opt-select", C::Crosshair, 0, true, makeMagicWandTool},
     ToolInfo{"quick-select", "Quick Selection (Q)", 'Q', "opt-quick-select", C::Crosshair, 0, true, makeQuickSelectTool},
+    // FIXME: not in the toolbar until they have icons and their options (crop-dims, the pen
+    // crop's count, hint and buttons) are shown.
+    ToolInfo{"crop", "Crop (C)", 'C', "opt-crop", C::Crosshair, 1, false, makeCropTool},
+    ToolInfo{"pen-crop", "Pen Crop \u2014 click points around the area to keep", 0, "", C::Crosshair, 1, false, makePenCropTool},
+    ToolInfo{"straighten", "Straighten", 0, "opt-straighten", C::Crosshair, 1, false, makeStraightenTool},
     ToolInfo{"brush", "Brush (B)", 'B', "opt-brush", C::Brush, 3, true, makeBrushTool},
     ToolInfo{"eraser", "Eraser (E)", 'E', "opt-brush", C::Brush, 3, true, makeEraserTool},
     ToolInfo{"pencil", "Pencil (P)", 'P', "opt-brush", C::Crosshair, 3, true, makePencilTool},

@@ -166,6 +166,33 @@ TEST(CommandLine, ExportsFlattenedTiffAndSvgFromImagesAndPsd)
     }
 }
 
+// A PSD keeps the layers: a picture becomes a one-layer PSD whose merged image is the picture;
+// scaling does not apply to it.
+TEST(CommandLine, ExportsALayeredPsd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Surface translucent = gradient(30, 20, 128);
+    const QString png = dir.filePath("alpha.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*encodeImage(translucent, ImageFormat::Png));
+    }
+    ExportRequest request;
+    request.input = png;
+    request.output = dir.filePath("out.psd");
+    ASSERT_EQ(runExport(request), 0);
+    const auto read = decodeImageFile(request.output);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_TRUE(test::surfacesMatch(*read, translucent, 1, "cli-psd"));
+
+    request.output = dir.filePath("scaled.psd");
+    request.scale = 2;
+    EXPECT_NE(runExport(request), 0);
+    EXPECT_FALSE(QFile::exists(request.output));
+}
+
 // Batch filters change the picture exactly as the dialogs would, in the order given; a bad
 // filter is refused before anything is read or written.
 TEST(CommandLine, FiltersApplyInOrderAsTheDialogsWouldOrAreRefused)
