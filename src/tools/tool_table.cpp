@@ -26,6 +26,7 @@ std::unique_ptr<Tool> makeBurnTool();
 std::unique_ptr<Tool> makeSmudgeTool();
 std::unique_ptr<Tool> makeBlurBrushTool();
 std::unique_ptr<Tool> makeLiquifyTool();
+std::unique_ptr<Tool> makeTextTool();
 
 namespace {
 
@@ -51,6 +52,7 @@ constexpr std::array kTools{
     ToolInfo{"smudge", "Smudge", 0, "opt-dodge", C::Brush, 4, true, makeSmudgeTool},
     ToolInfo{"blur-brush", "Blur Brush (R)", 'R', "opt-dodge", C::Brush, 4, true, makeBlurBrushTool},
     ToolInfo{"liquify", "Liquify", 0, "opt-liquify", C::Crosshair, 4, true, makeLiquifyTool},
+    ToolInfo{"text", "Text (T)", 'T', "opt-text", C::TextBeam, 5, true, makeTextTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
     // Entered through Free Transform, never from the toolbar.

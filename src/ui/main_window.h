@@ -28,6 +28,8 @@ class WelcomeScreen;
 class HistoryPanel;
 class LayersPanel;
 class LayerEffectsPanel;
+class TextEffectsPanel;
+class TextOptions;
 class LayerStylesDialog;
 class HeroWizard;
 class CompositingSection;
@@ -86,6 +88,8 @@ public:
     void showTextStyler(bool fromActiveTextLayer = false);
     TextStylerDialog* textStyler() const { return m_textStyler; }
     LayerEffectsPanel* effectsPanel() const { return m_fxPanel; }
+    TextOptions* textOptions() const { return m_textOptions; }
+    TextEffectsPanel* textEffectsPanel() const { return m_textFx; }
     CompositingSection* compositingSection() const { return m_compositing; }
     // The Layer Styles modal for the active layer; nothing without one.
     void showLayerStyles();
@@ -160,6 +164,8 @@ private:
     int m_featherRadius = 5; // the Feather dialog reopens with the radius last used
     TextStylerDialog* m_textStyler = nullptr; // built on first use
     LayerEffectsPanel* m_fxPanel = nullptr;
+    TextOptions* m_textOptions = nullptr;
+    TextEffectsPanel* m_textFx = nullptr;
     CompositingSection* m_compositing = nullptr;
     LayerStylesDialog* m_layerStyles = nullptr; // built on first use
     HeroWizard* m_heroWizard = nullptr;         // built on first use
