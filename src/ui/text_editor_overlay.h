@@ -39,7 +39,6 @@ protected:
 
 private:
     void restyle();
-    void fitToContent();
     double scale() const;
 
     EditorState& m_state;
