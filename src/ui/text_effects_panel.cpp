@@ -1,5 +1,7 @@
 #include "ui/text_effects_panel.h"
 
+#include "tools/text_effects.h"
+
 #include "core/editor_state.h"
 #include "tools/text_tool.h"
 #include "ui/color_well.h"
@@ -98,7 +100,7 @@ QComboBox* choice(const QString& name, const std::array<EnumName<E>, N>& table, 
 } // namespace
 
 TextEffectsPanel::TextEffectsPanel(EditorState& state, TextTool& tool, QWidget* parent)
-    : QWidget(parent), m_state(state), m_tool(tool)
+    : QWidget(parent), m_state(state), m_tool(tool), m_draft(std::make_unique<TextEffectsDraft>())
 {
     setObjectName("text-effects-panel");
     auto* column = new QVBoxLayout(this);
@@ -129,11 +131,11 @@ TextEffectsPanel::TextEffectsPanel(EditorState& state, TextTool& tool, QWidget* 
     buttons->addWidget(apply);
     column->addLayout(buttons);
     connect(reset, &QPushButton::clicked, this, [this] {
-        _tfxReset(m_draft);
+        _tfxReset(*m_draft);
         rebuild();
     });
     connect(apply, &QPushButton::clicked, this, [this] {
-        if (_tfxApply(m_state, m_tool, m_draft))
+        if (_tfxApply(m_state, m_tool, *m_draft))
             hide();
     });
     m_body = new QWidget;
@@ -141,11 +143,13 @@ TextEffectsPanel::TextEffectsPanel(EditorState& state, TextTool& tool, QWidget* 
     hide();
 }
 
+TextEffectsPanel::~TextEffectsPanel() = default;
+
 void TextEffectsPanel::showTextFxPanel()
 {
     m_tool.commit(m_state, CommitWait::No);
     const int i = activeOrTopTextLayer(m_state);
-    m_draft = draftFromRecord(i >= 0 ? m_state.layers[size_t(i)].textData.get() : nullptr, m_state.fgColor);
+    *m_draft = draftFromRecord(i >= 0 ? m_state.layers[size_t(i)].textData.get() : nullptr, m_state.fgColor);
     rebuild();
     show();
 }
@@ -186,7 +190,7 @@ void TextEffectsPanel::addFillSection(QVBoxLayout* to)
 {
     to->addWidget(sectionTitle("Fill"));
     auto* form = new QFormLayout;
-    TextFill& fill = m_draft.fill;
+    TextFill& fill = m_draft->fill;
     auto* type = choice("tfx-fill-type", kTextFillTypes, {"Solid", "Linear Gradient", "Radial Gradient"}, fill.type);
     connect(type, &QComboBox::currentIndexChanged, this, [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
     form->addRow("Type", type);
@@ -207,15 +211,15 @@ void TextEffectsPanel::addOutlines(QVBoxLayout* to)
     auto* add = new QPushButton("+ Add");
     add->setObjectName("tfx-outline-add");
     connect(add, &QPushButton::clicked, this, [this] {
-        m_draft.outlines.push_back(TextOutline{3, "#000000"});
+        m_draft->outlines.push_back(TextOutline{3, "#000000"});
         rebuild();
     });
     head->addWidget(add);
     to->addLayout(head);
-    if (m_draft.outlines.empty())
+    if (m_draft->outlines.empty())
         to->addWidget(new QLabel("No outlines. Click + Add to create one."));
-    for (size_t i = 0; i < m_draft.outlines.size(); ++i) {
-        TextOutline& o = m_draft.outlines[i];
+    for (size_t i = 0; i < m_draft->outlines.size(); ++i) {
+        TextOutline& o = m_draft->outlines[i];
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel("Size"));
         row->addWidget(number(QString("tfx-outline-size-%1").arg(i), 1, 50, o.size));
@@ -224,7 +228,7 @@ void TextEffectsPanel::addOutlines(QVBoxLayout* to)
         remove->setObjectName(QString("tfx-outline-remove-%1").arg(i));
         remove->setFixedWidth(28);
         connect(remove, &QPushButton::clicked, this, [this, i] {
-            m_draft.outlines.erase(m_draft.outlines.begin() + qsizetype(i));
+            m_draft->outlines.erase(m_draft->outlines.begin() + qsizetype(i));
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
         row->addWidget(remove);
@@ -239,15 +243,15 @@ void TextEffectsPanel::addShadows(QVBoxLayout* to)
     auto* add = new QPushButton("+ Add");
     add->setObjectName("tfx-shadow-add");
     connect(add, &QPushButton::clicked, this, [this] {
-        m_draft.shadows.push_back(TextShadow{3, 3, 5, "#000000", 80});
+        m_draft->shadows.push_back(TextShadow{3, 3, 5, "#000000", 80});
         rebuild();
     });
     head->addWidget(add);
     to->addLayout(head);
-    if (m_draft.shadows.empty())
+    if (m_draft->shadows.empty())
         to->addWidget(new QLabel("No shadows. Click + Add to create one."));
-    for (size_t i = 0; i < m_draft.shadows.size(); ++i) {
-        TextShadow& s = m_draft.shadows[i];
+    for (size_t i = 0; i < m_draft->shadows.size(); ++i) {
+        TextShadow& s = m_draft->shadows[i];
         if (s.opacity == 0)
             s.opacity = 100; // a stored 0 draws at full strength
         auto* grid = new QGridLayout;
@@ -264,7 +268,7 @@ void TextEffectsPanel::addShadows(QVBoxLayout* to)
         remove->setObjectName(QString("tfx-shadow-remove-%1").arg(i));
         remove->setFixedWidth(28);
         connect(remove, &QPushButton::clicked, this, [this, i] {
-            m_draft.shadows.erase(m_draft.shadows.begin() + qsizetype(i));
+            m_draft->shadows.erase(m_draft->shadows.begin() + qsizetype(i));
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
         grid->addWidget(remove, 1, 4);
@@ -277,39 +281,39 @@ void TextEffectsPanel::addGlowAndDepth(QVBoxLayout* to)
     const QString px = " px";
     to->addWidget(sectionTitle("Outer Glow"));
     auto* glow = new QFormLayout;
-    glow->addRow(enable("tfx-glow-enable", m_draft.glow.enabled));
-    glow->addRow("Color", well("tfx-glow-color", "Glow Color", m_draft.glow.color));
-    glow->addRow("Blur", slider("tfx-glow-blur", 1, 60, m_draft.glow.blur, px));
-    glow->addRow("Spread", slider("tfx-glow-spread", 1, 20, m_draft.glow.spread, {}));
+    glow->addRow(enable("tfx-glow-enable", m_draft->glow.enabled));
+    glow->addRow("Color", well("tfx-glow-color", "Glow Color", m_draft->glow.color));
+    glow->addRow("Blur", slider("tfx-glow-blur", 1, 60, m_draft->glow.blur, px));
+    glow->addRow("Spread", slider("tfx-glow-spread", 1, 20, m_draft->glow.spread, {}));
     to->addLayout(glow);
 
     to->addWidget(sectionTitle("3D Extrusion"));
     auto* ext = new QFormLayout;
-    ext->addRow(enable("tfx-extrusion-enable", m_draft.extrusion.enabled));
-    ext->addRow("Depth", slider("tfx-extrusion-depth", 1, 30, m_draft.extrusion.depth, px));
-    ext->addRow("Color", well("tfx-extrusion-color", "Extrusion Color", m_draft.extrusion.color));
+    ext->addRow(enable("tfx-extrusion-enable", m_draft->extrusion.enabled));
+    ext->addRow("Depth", slider("tfx-extrusion-depth", 1, 30, m_draft->extrusion.depth, px));
+    ext->addRow("Color", well("tfx-extrusion-color", "Extrusion Color", m_draft->extrusion.color));
     ext->addRow("Angle", choice("tfx-extrusion-angle", kExtrusionAngles,
                                 {QString::fromUtf8("\u2198 Bottom-Right"), QString::fromUtf8("\u2199 Bottom-Left"),
                                  QString::fromUtf8("\u2197 Top-Right"), QString::fromUtf8("\u2196 Top-Left"),
                                  QString::fromUtf8("\u2193 Down"), QString::fromUtf8("\u2192 Right")},
-                                m_draft.extrusion.angle));
+                                m_draft->extrusion.angle));
     to->addLayout(ext);
 
     to->addWidget(sectionTitle("Bevel / Emboss"));
     auto* bevel = new QFormLayout;
-    bevel->addRow(enable("tfx-bevel-enable", m_draft.bevel.enabled));
-    bevel->addRow("Style", choice("tfx-bevel-style", kBevelStyles, {"Raised", "Sunken", "Pillow"}, m_draft.bevel.style));
-    bevel->addRow("Depth", slider("tfx-bevel-depth", 1, 10, m_draft.bevel.depth, px));
-    bevel->addRow("Softness", slider("tfx-bevel-softness", 0, 10, m_draft.bevel.softness, px));
+    bevel->addRow(enable("tfx-bevel-enable", m_draft->bevel.enabled));
+    bevel->addRow("Style", choice("tfx-bevel-style", kBevelStyles, {"Raised", "Sunken", "Pillow"}, m_draft->bevel.style));
+    bevel->addRow("Depth", slider("tfx-bevel-depth", 1, 10, m_draft->bevel.depth, px));
+    bevel->addRow("Softness", slider("tfx-bevel-softness", 0, 10, m_draft->bevel.softness, px));
     to->addLayout(bevel);
 
     to->addWidget(sectionTitle("Inner Shadow"));
     auto* inner = new QFormLayout;
-    inner->addRow(enable("tfx-inner-enable", m_draft.innerShadow.enabled));
-    inner->addRow("X", number("tfx-inner-x", -20, 20, m_draft.innerShadow.x));
-    inner->addRow("Y", number("tfx-inner-y", -20, 20, m_draft.innerShadow.y));
-    inner->addRow("Blur", slider("tfx-inner-blur", 1, 20, m_draft.innerShadow.blur, px));
-    inner->addRow("Color", well("tfx-inner-color", "Inner Shadow Color", m_draft.innerShadow.color));
+    inner->addRow(enable("tfx-inner-enable", m_draft->innerShadow.enabled));
+    inner->addRow("X", number("tfx-inner-x", -20, 20, m_draft->innerShadow.x));
+    inner->addRow("Y", number("tfx-inner-y", -20, 20, m_draft->innerShadow.y));
+    inner->addRow("Blur", slider("tfx-inner-blur", 1, 20, m_draft->innerShadow.blur, px));
+    inner->addRow("Color", well("tfx-inner-color", "Inner Shadow Color", m_draft->innerShadow.color));
     to->addLayout(inner);
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "tools/text_effects.h"
-
 #include <QWidget>
 
 #include <functional>
-#include <vector>
+#include <memory>
 
 class QVBoxLayout;
 
 namespace tc {
 
 struct EditorState;
+struct TextEffectsDraft;
 class TextTool;
 
 // The "Text Effects" panel ("text-effects-panel") of the side column: fill, outlines, shadows,
@@ -21,9 +20,10 @@ class TextEffectsPanel : public QWidget {
     Q_OBJECT
 public:
     TextEffectsPanel(EditorState& state, TextTool& tool, QWidget* parent = nullptr);
+    ~TextEffectsPanel() override;
     // Commits an open text, takes the active (or topmost) text layer and shows its effects.
     void showTextFxPanel();
-    const TextEffectsDraft& draft() const { return m_draft; }
+    const TextEffectsDraft& draft() const { return *m_draft; }
     // "Open Text Styler →": the panel closes and the styler opens from the active text layer.
     std::function<void()> openTextStyler;
 
@@ -37,7 +37,8 @@ private:
 
     EditorState& m_state;
     TextTool& m_tool;
-    TextEffectsDraft m_draft;
+    // Held apart: the text records' enumerations clash with the layer styles' in moc's one unit.
+    std::unique_ptr<TextEffectsDraft> m_draft;
     QWidget* m_body = nullptr;
 };
 
