@@ -169,12 +169,10 @@ void TextEditorOverlay::restyle()
     mergeCurrentCharFormat(chars);
     m_syncing = false;
 
+    // The fill colour behind the text, or a faint veil that keeps the picture visible.
     const auto& bg = m_tool.bgFill();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, bg && bg->enabled ? QColor(bg->color) : QColor(255, 255, 255, 20));
-    pal.setColor(QPalette::Text, QColor(o.color));
-    setPalette(pal);
-    viewport()->setAutoFillBackground(true);
+    const QString back = bg && bg->enabled ? bg->color : QString("rgba(255, 255, 255, 20)");
+    setStyleSheet(QString("QTextEdit { background: %1; border: none; color: %2; }").arg(back, o.color));
     if (o.shadow > 0) {
         auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
         if (!shadow) {
