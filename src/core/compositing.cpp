@@ -354,7 +354,7 @@ Surface _soleLayerPicture(const EditorState& state)
     int only = -1;
     for (int i = 0; i < int(state.layers.size()); ++i) {
         const Layer& l = state.layers[size_t(i)];
-        if (!l.visible || l.isGroup)
+        if (!l.visible || l.isGroup || l.id == state._textBeingEdited)
             continue;
         if (only >= 0 || l.isAdjustment)
             return {};
@@ -679,7 +679,7 @@ void _drawLayers(EditorState& state, Canvas2D& target, bool fast)
     std::vector<DirectLayer> run;
     for (int i = n - 1; i >= 0; --i) {
         const Layer& layer = state.layers[i];
-        if (!layer.visible || layer.isGroup)
+        if (!layer.visible || layer.isGroup || layer.id == state._textBeingEdited)
             continue;
         const bool clipped = layer.clippedTo && i != n - 1;
         if (clipped && !state.layers[size_t(i) + 1].visible)

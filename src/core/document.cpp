@@ -128,6 +128,8 @@ void zoomFit(EditorState& state)
 
 void replaceDocument(EditorState& state, DocumentReplacement r)
 {
+    if (state._settlePendingWarp)
+        state._settlePendingWarp();
     _settlePendingEdit(state, PendingEditMoment::Replace);
     state.docW = r.docW;
     state.docH = r.docH;

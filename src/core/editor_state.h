@@ -188,8 +188,9 @@ struct EditorState {
     };
     std::optional<LiquifyBackup> _liqBackup;
     std::optional<QPointF> _liqLastPt;
-    // Installed by the tool framework: finishes a pending liquify warp (recording it) before
-    // history moves or the live document is parked. Core code cannot reach the tools otherwise.
+    // Installed by the tool framework: finishes a pending liquify warp and commits an open text
+    // editor (recording them) before history moves, the layer list changes or the live document
+    // is parked or replaced. Core code cannot reach the tools otherwise.
     std::function<void()> _settlePendingWarp;
     // The pen's path, in document coordinates. It outlives tool changes and documents; only
     // Clear, "→ Selection" and quitting end it.
@@ -200,6 +201,9 @@ struct EditorState {
     std::optional<std::string> currentFilter;
     bool editingMask = false;
     int _reEditLayerIdx = -1;
+    // The text layer open in the text editor: compositing leaves it out while its saved
+    // visibility stays as it was, so snapshots and saved projects never store it hidden.
+    LayerId _textBeingEdited = 0;
 
     // ---- move tool and free transform ----
     bool _uniformScale = true; // corner handles keep proportions (Shift inverts)

@@ -26,6 +26,13 @@ public:
     // request has failed, possibly before request() returns. Repeated requests are allowed; a
     // source fetches a family at most once.
     virtual void request(const FontRequest& request, std::function<void()> done);
+    // Whether text in `family` can be drawn now as it will be (its face is there, or will never
+    // come); false while a fetch is still to come.
+    virtual bool isSettled(const QString& family) const
+    {
+        (void)family;
+        return true;
+    }
 };
 
 // The source in use; by default the installed system families, which need no loading.

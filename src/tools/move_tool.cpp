@@ -38,17 +38,6 @@ bool withCtrl(const PointerEvent& e)
     return e.modifiers & (Qt::ControlModifier | Qt::MetaModifier);
 }
 
-// Topmost visible, non-group text layer whose surface box holds the point.
-int textLayerAt(const EditorState& state, QPointF p)
-{
-    for (int i = 0; i < int(state.layers.size()); ++i) {
-        const Layer& l = state.layers[size_t(i)];
-        if (l.visible && !l.isGroup && l.isText() && QRectF(l.x, l.y, l.width(), l.height()).contains(p))
-            return i;
-    }
-    return -1;
-}
-
 Layer* layerById(EditorState& state, LayerId id)
 {
     const int i = layerIndexOf(state, id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointF>
+
 #include <functional>
 
 namespace tc {
@@ -12,5 +14,7 @@ using TextLayerEditor = std::function<void(EditorState& state, int layerIndex)>;
 void setTextLayerEditor(TextLayerEditor editor);
 // Opens layer `layerIndex` for editing; false when no text tool is installed.
 bool openTextLayerForEditing(EditorState& state, int layerIndex);
+// Topmost visible, non-group text layer whose surface box holds the point; -1 when none.
+int textLayerAt(const EditorState& state, QPointF p);
 
 } // namespace tc

@@ -4,6 +4,8 @@
 #include "core/editor_state.h"
 #include "selection/color_select.h"
 #include "tools/liquify.h"
+#include "tools/text_editing.h"
+#include "tools/text_tool.h"
 
 #include <algorithm>
 
@@ -12,13 +14,27 @@ namespace tc {
 ToolController::ToolController(EditorState& state) : m_state(state)
 {
     m_state._toolSwitch = [this](const std::string& name) { setTool(name); };
-    m_state._settlePendingWarp = [this] { settleLiquify(m_state); };
+    m_state._settlePendingWarp = [this] {
+        settleLiquify(m_state);
+        // Forced: history, tabs and layer commands cannot wait for a family to load.
+        if (const auto it = m_tools.find("text"); it != m_tools.end())
+            static_cast<TextTool*>(it->second.get())->commit(m_state, CommitWait::No);
+    };
+    // Re-editing from other tools (the move tool's double-click) happens in the text tool.
+    setTextLayerEditor([this](EditorState& state, int layerIndex) {
+        if (layerIndex < 0 || layerIndex >= int(state.layers.size()))
+            return;
+        const LayerId id = state.layers[size_t(layerIndex)].id;
+        setTool("text");
+        textTool(*this)->openLayer(state, layerIndexOf(state, id));
+    });
 }
 
 ToolController::~ToolController()
 {
     m_state._toolSwitch = nullptr;
     m_state._settlePendingWarp = nullptr;
+    setTextLayerEditor(nullptr);
 }
 
 Tool* ToolController::tool(const std::string& name)

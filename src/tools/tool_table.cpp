@@ -34,6 +34,7 @@ std::unique_ptr<Tool> makeEyedropperTool();
 std::unique_ptr<Tool> makeCropTool();
 std::unique_ptr<Tool> makePenCropTool();
 std::unique_ptr<Tool> makeStraightenTool();
+std::unique_ptr<Tool> makeTextTool();
 
 namespace {
 
@@ -69,6 +70,7 @@ constexpr std::array kTools{
     ToolInfo{"pen", "Pen Tool \u2014 Bezier paths (N)", 'N', "opt-pen", C::Crosshair, 6, true, makePenTool},
     ToolInfo{"fill-bucket", "Fill Bucket", 0, "", C::Crosshair, 7, true, makeFillBucketTool},
     ToolInfo{"eyedropper", "Eyedropper (I)", 'I', "", C::Crosshair, 7, true, makeEyedropperTool},
+    ToolInfo{"text", "Text (T)", 'T', "opt-text", C::TextBeam, 5, true, makeTextTool},
     ToolInfo{"zoom", "Zoom (Z)", 'Z', "", C::ZoomIn, 9, true, makeZoomTool},
     ToolInfo{"hand", "Hand (H)", 'H', "", C::OpenHand, 9, true, makeHandTool},
     // Entered through Free Transform, never from the toolbar.

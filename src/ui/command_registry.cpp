@@ -31,6 +31,8 @@ bool CommandRegistry::run(const QString& id) const
 {
     if (!isEnabled(id))
         return false;
+    if (m_beforeRun)
+        m_beforeRun(id);
     find(id)->run();
     return true;
 }

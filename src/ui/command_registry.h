@@ -31,6 +31,8 @@ public:
     bool isEnabled(const QString& id) const;
     // Runs the command when it exists and is enabled; returns whether it ran.
     bool run(const QString& id) const;
+    // Runs before every command (the text editor commits what is typed).
+    void setBeforeRun(std::function<void(const QString& id)> hook) { m_beforeRun = std::move(hook); }
     // In the order registered.
     std::vector<const Command*> all() const;
 
@@ -44,6 +46,7 @@ signals:
 private:
     std::map<QString, Command> m_commands;
     std::vector<QString> m_order;
+    std::function<void(const QString&)> m_beforeRun;
 };
 
 // Makes a button run a command: it is greyed out while the command cannot run, and its tooltip

@@ -12,6 +12,8 @@
 #include "selection/selection_ops.h"
 #include "selection/selection_outline.h"
 #include "tools/selection_tools.h"
+#include "tools/text_tool.h"
+#include "net/font_loader.h"
 #include "io/image_commands.h"
 #include "tools/tool_controller.h"
 #include "tools/tool_options.h"
@@ -40,6 +42,8 @@
 #include "ui/project_tab_bar.h"
 #include "ui/rulers.h"
 #include "ui/task_runner.h"
+#include "ui/text_effects_panel.h"
+#include "ui/text_options.h"
 #include "ui/theme.h"
 #include "ui/tool_bar.h"
 #include "ui/web_font_source.h"
@@ -247,6 +251,8 @@ void MainWindow::buildInterface()
     grid->addWidget(m_rulerH, 0, 1);
     grid->addWidget(m_rulerV, 1, 0);
     grid->addWidget(m_canvas, 1, 1);
+    m_textOptions = new TextOptions(m_state, *textTool(*m_tools), *m_canvas, fontLoader(), central);
+    m_options->addPage("opt-text", m_textOptions);
     splitter->addWidget(areaColumn);
 
     m_column = new PanelColumn;
@@ -259,6 +265,18 @@ void MainWindow::buildInterface()
     m_compositing = new CompositingSection(m_state);
     m_fxPanel->toolsArea()->addWidget(m_compositing);
     m_ndPanel = new SmartFiltersPanel(m_state);
+    m_textFx = new TextEffectsPanel(m_state, *textTool(*m_tools));
+    m_textFx->openTextStyler = [this] { showTextStyler(true); };
+    m_textOptions->showEffects = [this] { m_textFx->showTextFxPanel(); };
+    m_textOptions->ownsWidget = [this](QWidget* w) { return m_textFx->isAncestorOf(w); };
+    // A command (menus, buttons, keys, the palette) first commits the open text, without waiting
+    // for its family; the keys that work while typing leave it open.
+    m_commands.setBeforeRun([this](const QString& id) {
+        for (const KeyBinding& b : keyBindings())
+            if (b.command == id && b.scope == KeyScope::AnyFocus)
+                return;
+        textTool(*m_tools)->commit(m_state, CommitWait::No);
+    });
     m_history = new HistoryPanel(m_state);
     m_nav = new NavigatorView(m_state, *m_canvas);
     m_histogram = new HistogramGraph;
@@ -274,6 +292,7 @@ void MainWindow::buildInterface()
     PanelDock* channels = m_column->addPanel({"panel-channels", "Channels", m_channels, true});
     m_column->addPanel({"panel-comps", "Layer Comps", m_comps, true});
     m_column->addPanel({"panel-ndfilters", "Smart Filters", m_ndPanel, true});
+    m_column->addPanel({"panel-textfx", "Text Effects", m_textFx, false, true, 3});
     m_info = new InfoPanels(m_state, *m_nav, *m_histogram, *m_channels);
     m_info->setParent(this);
     m_info->watch(nav, histogram, channels);
@@ -506,6 +525,8 @@ void MainWindow::showNewDocumentDialog()
 void MainWindow::onChange(const DocumentChange& change)
 {
     using K = DocumentChange::Kind;
+    if (m_textOptions)
+        m_textOptions->onChange(change);
     switch (change.kind) {
     case K::Canvas:
         m_canvas->pictureChanged(change.dirty);

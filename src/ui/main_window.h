@@ -31,6 +31,8 @@ class HistoryPanel;
 class LayersPanel;
 class LayerEffectsPanel;
 class SmartFiltersPanel;
+class TextEffectsPanel;
+class TextOptions;
 class LayerStylesDialog;
 class HeroWizard;
 class CompositingSection;
@@ -106,6 +108,8 @@ public:
     SmartFiltersPanel* smartFiltersPanel() const { return m_ndPanel; }
     // The settings of the adjustment layer at `index` in their live dialog; nothing for another layer.
     void editAdjustmentLayer(int index);
+    TextOptions* textOptions() const { return m_textOptions; }
+    TextEffectsPanel* textEffectsPanel() const { return m_textFx; }
     CompositingSection* compositingSection() const { return m_compositing; }
     // The Layer Styles modal for the active layer; nothing without one.
     void showLayerStyles();
@@ -193,6 +197,8 @@ private:
     TextStylerDialog* m_textStyler = nullptr; // built on first use
     LayerEffectsPanel* m_fxPanel = nullptr;
     SmartFiltersPanel* m_ndPanel = nullptr;
+    TextOptions* m_textOptions = nullptr;
+    TextEffectsPanel* m_textFx = nullptr;
     CompositingSection* m_compositing = nullptr;
     LayerStylesDialog* m_layerStyles = nullptr; // built on first use
     HeroWizard* m_heroWizard = nullptr;         // built on first use

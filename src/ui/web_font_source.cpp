@@ -35,4 +35,10 @@ void WebFontSource::request(const FontRequest& request, std::function<void()> do
     });
 }
 
+bool WebFontSource::isSettled(const QString& family) const
+{
+    const FontLoader& loader = fontLoader();
+    return loader.isLoaded(family) || loader.state(family) == FontLoader::State::Failed;
+}
+
 } // namespace tc

@@ -10,6 +10,7 @@ namespace tc {
 class WebFontSource : public FontSource {
 public:
     void request(const FontRequest& request, std::function<void()> done) override;
+    bool isSettled(const QString& family) const override;
 };
 
 // The loader's axis list for a request: "wght@400;700", or with italics
