@@ -87,6 +87,7 @@ constexpr ButtonIcon kButtonIcons[] = {
     {"tool-pen", "draw-bezier-curves", 20},
     {"tool-fill-bucket", "fill-color", 20},
     {"tool-eyedropper", "color-picker", 20},
+    {"tool-text", "draw-text", 20},
     {"tool-zoom", "edit-find", 20},
     {"tool-hand", "transform-browse", 20},
     {"swap-colors", "exchange-positions", 16},
@@ -110,6 +111,7 @@ constexpr ButtonIcon kButtonIcons[] = {
     {"status-zoom-fit", "zoom-fit-best", 16},
     {"btn-undo", "edit-undo", 18},
     {"btn-redo", "edit-redo", 18},
+    {"btn-compare", "contrast", 18},
     {"tab-new", "list-add", 16},
 };
 

@@ -4,6 +4,7 @@
 #include "net/font_loader.h"
 #include "net/net_client.h"
 #include "text/text_engine.h"
+#include "tools/text_effects.h"
 #include "tools/text_tool.h"
 #include "tools/tool_controller.h"
 #include "ui/canvas_view.h"
