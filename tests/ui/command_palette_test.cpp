@@ -4,6 +4,7 @@
 #include "ui/canvas_view.h"
 #include "ui/command_registry.h"
 #include "ui/main_window.h"
+#include "support/data_dir.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,12 +20,7 @@ namespace tc {
 namespace {
 
 // The data directory is set before the window opens, so the recent list starts empty.
-struct DataDir {
-    DataDir() : previous(qgetenv("TINCTORA_DATA_DIR")) { qputenv("TINCTORA_DATA_DIR", dir.path().toLocal8Bit()); }
-    ~DataDir() { qputenv("TINCTORA_DATA_DIR", previous); }
-    QTemporaryDir dir;
-    QByteArray previous;
-};
+using test::DataDir;
 
 class Palette : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 #include "ui/notification.h"
 #include "ui/panel_dock.h"
+#include "support/data_dir.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -23,12 +24,7 @@
 namespace tc {
 namespace {
 
-struct DataDir {
-    DataDir() : previous(qgetenv("TINCTORA_DATA_DIR")) { qputenv("TINCTORA_DATA_DIR", dir.path().toLocal8Bit()); }
-    ~DataDir() { qputenv("TINCTORA_DATA_DIR", previous); }
-    QTemporaryDir dir;
-    QByteArray previous;
-};
+using test::DataDir;
 
 class InfoPanelsTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "core/editor_state.h"
 #include "io/local_store.h"
+#include "support/data_dir.h"
 #include "support/recording_hooks.h"
 #include "ui/panel_dock.h"
 #include "ui/workspace_menu.h"
@@ -20,12 +21,7 @@
 namespace tc {
 namespace {
 
-struct DataDir {
-    DataDir() : previous(qgetenv("TINCTORA_DATA_DIR")) { qputenv("TINCTORA_DATA_DIR", dir.path().toLocal8Bit()); }
-    ~DataDir() { qputenv("TINCTORA_DATA_DIR", previous); }
-    QTemporaryDir dir;
-    QByteArray previous;
-};
+using test::DataDir;
 
 // The nine panels of the side column with stand-in bodies, as the editor arranges them at start.
 class Docks : public ::testing::Test {
