@@ -15,7 +15,8 @@ double lum30(double r, double g, double b)
     return 0.30 * r + 0.59 * g + 0.11 * b;
 }
 
-// The spec'd functions limit only where they say min or max.
+// Each look clamps only where its formula takes a min or max; applying it limits the result
+// to 0..255.
 constexpr BuiltinLook kLooks[] = {
     {"orig", "Original", [](double r, double g, double b) { return Rgb{r, g, b}; }},
     {"kbr", "Kodak Bright",

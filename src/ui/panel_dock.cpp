@@ -201,12 +201,12 @@ PanelColumn::PanelColumn(QWidget* parent) : QWidget(parent)
     m_layout->setSpacing(0);
 }
 
-PanelDock* PanelColumn::addPanel(const PanelSpec& spec)
+PanelDock* PanelColumn::addPanel(const PanelEntry& entry)
 {
-    auto* dock = new PanelDock(spec.id, spec.title, spec.body, this);
-    dock->setCollapsed(spec.collapsed);
-    m_layout->addWidget(dock, spec.stretch);
-    if (spec.hidden)
+    auto* dock = new PanelDock(entry.id, entry.title, entry.body, this);
+    dock->setCollapsed(entry.collapsed);
+    m_layout->addWidget(dock, entry.stretch);
+    if (entry.hidden)
         dock->hide();
     m_panels.push_back(dock);
     return dock;

@@ -85,7 +85,7 @@ private:
 };
 
 // What one panel of the column is: its id ("panel-layers"), title, body and state at start.
-struct PanelSpec {
+struct PanelEntry {
     QString id;
     QString title;
     QWidget* body = nullptr;
@@ -100,7 +100,7 @@ class PanelColumn : public QWidget {
 public:
     explicit PanelColumn(QWidget* parent = nullptr);
     // Adds a panel below the others.
-    PanelDock* addPanel(const PanelSpec& spec);
+    PanelDock* addPanel(const PanelEntry& entry);
     PanelDock* panel(const QString& id) const;
     const std::vector<PanelDock*>& panels() const { return m_panels; }
 
